@@ -1,0 +1,24 @@
+// FPS: holds the show to a target frame rate and counts frames (the animation clock).
+// fps_begin / fps_end bracket a frame's work; fps_sleep sleeps out the rest of the period.
+#pragma once
+#include <cstdint>
+
+struct Fps {
+  int32_t target_rate;   // wanted frames per second (50 or 25)
+  int32_t shown_rate;    // rate for display, set by fps_sleep
+  int32_t sleep_us;      // last computed sleep; negative when the frame ran late
+  double start_us;       // wall-clock time of creation, microseconds
+  double begin_us;       // start of the current frame's work, since start_us
+  double end_us;         // end of the current frame's work, since start_us
+  double work_us;        // end_us - begin_us of the last frame
+  int32_t frames;        // frames completed since creation
+};
+
+double now_us();
+Fps* fps_new();
+void fps_free(Fps** fps);
+void fps_begin(Fps* fps);
+void fps_end(Fps* fps);
+void fps_sleep(Fps* fps);
+// The pacing arithmetic of fps_sleep without the sleep: sets sleep_us and shown_rate.
+void fps_compute(Fps* fps);
