@@ -1,28 +1,27 @@
-// ALSADEV: ALSA playback fed by a thread of its own from the stream's ring.
+// ALSADEV: ALSA playback fed by a thread of its own (sndfeed.h) from the stream's ring.
 #include "platform/sound/alsadev.h"
 
 #include <alsa/asoundlib.h>
 #include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
+#include "platform/sound/sndfeed.h"
 #include "platform/sound/sndstream.h"
 
 namespace {
 
-constexpr unsigned kLatencyUs = 40000;   // device buffer asked for
 constexpr int32_t kBlockBytes = 4096;    // the block answered to XSND: a frame at 25 or 50 fps
 
 struct AlsaDev {
   SndDev base;   // first: the seam's header
   snd_pcm_t* pcm;
-  SndStream* stream;
-  int16_t* period_buffer;
-  int32_t period;
+  SndFeed* feed;
   pthread_t feeder;
   bool feeding;
   std::atomic<bool> quit;
@@ -32,42 +31,55 @@ struct AlsaDev {
 // ALSA reports to standard error by default; the show prints nothing about sound.
 void quiet(const char*, int, const char*, int, const char*, ...) {}
 
-constexpr int kMaxRecoveries = 50;   // device errors in a row before the sound is given up
+long pcm_avail(void* dev) { return snd_pcm_avail(static_cast<snd_pcm_t*>(dev)); }
+
+long pcm_write(void* dev, const int16_t* samples, int32_t count) {
+  return snd_pcm_writei(static_cast<snd_pcm_t*>(dev), samples, snd_pcm_uframes_t(count));
+}
+
+// ALSA's own recovery waits for a suspended device in a loop of one-second sleeps; here a
+// device that is still suspended is tried again on a later turn.
+int pcm_recover(void* dev, int err) {
+  snd_pcm_t* pcm = static_cast<snd_pcm_t*>(dev);
+  if (err == -ESTRPIPE) {
+    const int r = snd_pcm_resume(pcm);
+    if (r == -EAGAIN) return 1;
+    if (r == 0) return 0;
+  }
+  return snd_pcm_prepare(pcm) < 0 ? -1 : 0;
+}
+
+// Relative sleeps: clock-faking preloads used in tests translate absolute monotonic ones wrongly.
+void pcm_sleep(void*, int32_t us) {
+  timespec t = {us / 1000000, long(us % 1000000) * 1000};
+  timespec rest;
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &t, &rest) == EINTR) t = rest;
+}
+
+double pcm_clock(void*) {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+constexpr SndPcmOps kPcmOps = {pcm_avail, pcm_write, pcm_recover, pcm_sleep, pcm_clock};
 
 void* feed(void* arg) {
   AlsaDev* d = static_cast<AlsaDev*>(arg);
-  bool last = false;
-  int errors = 0;
-  while (!last) {
-    last = d->quit.load(std::memory_order_acquire);
-    if (last) sndstream_stop(d->stream);   // the final period fades out
-    sndstream_pull(d->stream, d->period_buffer);
-    int32_t done = 0;
-    while (done < d->period) {
-      const snd_pcm_sframes_t n =
-          snd_pcm_writei(d->pcm, d->period_buffer + done, snd_pcm_uframes_t(d->period - done));
-      if (n > 0) {
-        errors = 0;
-        done += int32_t(n);
-        continue;
-      }
-      // The device ran dry (or was suspended) and lost what it held: start it again, drop the
-      // rest of this period and fade the sound back in from silence.
-      if ((n < 0 && snd_pcm_recover(d->pcm, int(n), 1) < 0) || ++errors > kMaxRecoveries) {
-        d->failed.store(true);
-        return nullptr;
-      }
-      sndstream_ramp_in(d->stream);
-      break;
+  while (!d->quit.load(std::memory_order_acquire)) {
+    if (!sndfeed_step(d->feed)) {
+      d->failed.store(true);
+      return nullptr;
     }
   }
+  sndfeed_finish(d->feed);   // the last period fades out and plays
   return nullptr;
 }
 
 long alsa_write(SndDev* dev, const int16_t* samples, int32_t count) {
   AlsaDev* d = reinterpret_cast<AlsaDev*>(dev);
   if (d->failed.load(std::memory_order_relaxed)) return -1;
-  return sndstream_push(d->stream, samples, count);
+  return sndstream_push(d->feed->stream, samples, count);
 }
 
 void alsa_free(AlsaDev* d) {
@@ -76,18 +88,40 @@ void alsa_free(AlsaDev* d) {
     pthread_join(d->feeder, nullptr);
   }
   if (d->pcm) {
-    // The feeder's last period faded out: let the device play it, then let go.
-    if (d->feeding && !d->failed.load()) snd_pcm_drain(d->pcm);
+    snd_pcm_drop(d->pcm);
     snd_pcm_close(d->pcm);
   }
-  sndstream_free(&d->stream);
-  std::free(d->period_buffer);
+  sndfeed_free(&d->feed);
   std::free(d);
 }
 
 void alsa_close(SndDev* dev) { alsa_free(reinterpret_cast<AlsaDev*>(dev)); }
 
 constexpr SndDevOps kAlsaOps = {"alsa", alsa_write, alsa_close};
+
+// 16-bit mono at exactly 44100 (converted by ALSA where the device differs), periods of 10 ms
+// and a buffer with room above the largest latency target; playback starts with the first
+// period. Returns the buffer and the period in frames.
+bool configure(snd_pcm_t* pcm, snd_pcm_uframes_t* buffer, snd_pcm_uframes_t* period) {
+  snd_pcm_hw_params_t* hw = nullptr;
+  snd_pcm_sw_params_t* sw = nullptr;
+  snd_pcm_hw_params_alloca(&hw);
+  snd_pcm_sw_params_alloca(&sw);
+  *period = SNDFEED_PERIOD;
+  *buffer = snd_pcm_uframes_t(int64_t(SNDFEED_BUFFER_US) * SNDSTREAM_RATE / 1000000);
+  int dir = 0;
+  return snd_pcm_hw_params_any(pcm, hw) >= 0 && snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) >= 0 &&
+         snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
+         snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE) >= 0 &&
+         snd_pcm_hw_params_set_channels(pcm, hw, 1) >= 0 &&
+         snd_pcm_hw_params_set_rate(pcm, hw, SNDSTREAM_RATE, 0) >= 0 &&
+         snd_pcm_hw_params_set_period_size_near(pcm, hw, period, &dir) >= 0 &&
+         snd_pcm_hw_params_set_buffer_size_near(pcm, hw, buffer) >= 0 && snd_pcm_hw_params(pcm, hw) >= 0 &&
+         snd_pcm_hw_params_get_buffer_size(hw, buffer) >= 0 &&
+         snd_pcm_hw_params_get_period_size(hw, period, &dir) >= 0 && snd_pcm_sw_params_current(pcm, sw) >= 0 &&
+         snd_pcm_sw_params_set_start_threshold(pcm, sw, *period) >= 0 &&
+         snd_pcm_sw_params_set_avail_min(pcm, sw, *period) >= 0 && snd_pcm_sw_params(pcm, sw) >= 0;
+}
 
 }  // namespace
 
@@ -99,24 +133,21 @@ SndDev* alsadev_open_named(const char* name, SndDevAnswer* answer) {
   new (&d->quit) std::atomic<bool>(false);
   new (&d->failed) std::atomic<bool>(false);
   d->base.ops = &kAlsaOps;
-  // Opened without waiting for a busy device; the feeder then writes in blocking mode.
+  // Non-blocking throughout: opening never waits for a busy device, and the feeder writes only
+  // what the device has room for.
   if (snd_pcm_open(&d->pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
     d->pcm = nullptr;
     alsa_free(d);
     return nullptr;
   }
   snd_pcm_uframes_t buffer = 0, period = 0;
-  if (snd_pcm_nonblock(d->pcm, 0) < 0 ||
-      snd_pcm_set_params(d->pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SNDSTREAM_RATE, 1,
-                         kLatencyUs) < 0 ||
-      snd_pcm_get_params(d->pcm, &buffer, &period) < 0 || period < 1) {
+  if (!configure(d->pcm, &buffer, &period) || period < 1) {
     alsa_free(d);
     return nullptr;
   }
-  d->period = int32_t(std::min<snd_pcm_uframes_t>(period, SNDSTREAM_CAPACITY / 4));
-  d->stream = sndstream_new(d->period);
-  d->period_buffer = static_cast<int16_t*>(std::calloc(size_t(d->period), sizeof(int16_t)));
-  if (!d->stream || !d->period_buffer) {
+  const int32_t p = int32_t(std::min<snd_pcm_uframes_t>(period, SNDSTREAM_CAPACITY / 4));
+  d->feed = sndfeed_new(&kPcmOps, d->pcm, int32_t(std::min<snd_pcm_uframes_t>(buffer, 1 << 20)), p);
+  if (!d->feed) {
     alsa_free(d);
     return nullptr;
   }
@@ -127,8 +158,8 @@ SndDev* alsadev_open_named(const char* name, SndDevAnswer* answer) {
   d->feeding = true;
   // The feeder must not wait behind other work, or the device runs dry. A real-time priority is
   // asked for where the system allows it; elsewhere the thread keeps the normal one. It spends
-  // its time blocked in the device's write, and gives up after repeated errors, so it cannot
-  // keep a processor to itself.
+  // its time asleep between periods, and gives up after repeated errors, so it cannot keep a
+  // processor to itself.
   sched_param priority = {};
   priority.sched_priority = 5;
   pthread_setschedparam(d->feeder, SCHED_FIFO, &priority);

@@ -207,4 +207,16 @@ void sndstream_ramp_in(SndStream* s) {
   if (s) s->ramp_in = 0;
 }
 
+void sndstream_halt(SndStream* s) {
+  if (s) s->playing.store(false, std::memory_order_release);
+}
+
+bool sndstream_playing(const SndStream* s) { return s && s->playing.load(std::memory_order_acquire); }
+
+bool sndstream_starving(const SndStream* s) {
+  if (!s || !s->playing.load(std::memory_order_acquire) || s->stopping.load(std::memory_order_acquire)) return false;
+  const int32_t fill = fill_of(s);
+  return fill < s->period + SNDSTREAM_RAMP;
+}
+
 int32_t sndstream_fill(const SndStream* s) { return s ? fill_of(s) : 0; }

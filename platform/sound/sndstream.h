@@ -4,7 +4,8 @@
 // by a ratio within +-0.5 % (dynamic rate control): frame jitter, a queue entry's short tail and
 // the drift between the two clocks never empty the device. Where blocks stop coming (the fades
 // and set-ups between scenes, the pause, the exit) the sound ramps down to silence over a few
-// milliseconds, and it ramps up again once blocks have come back.
+// milliseconds, and it ramps up again once blocks have come back. The device side (sndfeed.h)
+// decides when to pull; this record only answers what a pull plays.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -14,10 +15,10 @@ struct SRC_STATE_tag;
 constexpr int32_t SNDSTREAM_RATE = 44100;          // samples per second, both sides
 constexpr double SNDSTREAM_MAX_SKEW = 0.005;       // largest change of rate: 0.5 %
 constexpr int32_t SNDSTREAM_RAMP = 256;            // samples of a ramp to or from silence (5.8 ms)
-constexpr int32_t SNDSTREAM_CAPACITY = 8192;       // ring samples (186 ms); a power of two
+constexpr int32_t SNDSTREAM_CAPACITY = 16384;      // ring samples (372 ms); a power of two
 constexpr int32_t SNDSTREAM_MAX_BLOCK = 4096;      // largest block one push takes
-// Most samples the ring holds, a block included (80 ms); with the device's own 40 ms the sound
-// is at most 120 ms behind the picture.
+// Most samples the ring holds once settled, a block included (80 ms). The device's own buffer
+// comes on top (sndfeed.h).
 constexpr int32_t SNDSTREAM_BUDGET = 3528;
 
 // The rate controller: a proportional-integral loop from the ring's fill to the resampling ratio.
@@ -68,4 +69,12 @@ void sndstream_pull(SndStream* s, int16_t* out);
 void sndstream_stop(SndStream* s);
 // Device side, after the device lost what it held: the next pulls ramp up from silence.
 void sndstream_ramp_in(SndStream* s);
+// Device side, after the device ran dry: playback stops at once (the device already cut the
+// sound) and starts afresh, ramped in, once the ring holds its restart level again.
+void sndstream_halt(SndStream* s);
+// Device side: true while the stream plays (false while it waits for blocks, ramped down).
+bool sndstream_playing(const SndStream* s);
+// Device side: true when a pull now would fade the stream out for want of samples (it plays, no
+// stop was asked for, and the ring holds less than a period and a ramp).
+bool sndstream_starving(const SndStream* s);
 int32_t sndstream_fill(const SndStream* s);
