@@ -1,16 +1,28 @@
 #!/usr/bin/env python3
 """Judges what a sound server heard of the show.
 
-Usage: heard.py CAPTURE.raw FRAMELOG [--check]
+Usage: heard.py CAPTURE.raw FRAMELOG [--ref REFERENCE.raw] [--check]
 
 CAPTURE.raw is what the server played (signed 16-bit mono at 44100). Its time line is tied to
 the frame log's by the music's start: the first pattern is made on the intro's 160th frame and
-heard from the next frame's block on, one buffer's latency (about 0.1 s) after that frame. FRAMELOG holds one line per frame-pacing sleep of the demo ("S <monotonic
-seconds>") and one per image put to the window ("P <seconds>"); a scene change is a fade, a run of
-at least 200 puts without a sleep, and lasts from the last sleep before it to the first after. Prints the figures; with --check, exits 1 when the music did
-not start, when a run of exact zeros of 0.5 ms or more lies inside a scene once the first 45 s of
-music have played, or when a pause at a scene change is cut instead of ramped (a sample next to
-the silence above 64) or lasts longer than the change plus 100 ms.
+heard from the next frame's block on, one buffer's latency (about 0.1 s) after that frame.
+FRAMELOG holds one line per frame-pacing sleep of the demo ("S <monotonic seconds>") and one per
+image put to the window ("P <seconds>"); a scene change is a fade, a run of at least 200 puts
+without a sleep, and lasts from the last sleep before it to the first after. It also holds the
+device buffer of each configuration of the sound device ("L <seconds> <frames>") and each
+underrun the program was told of ("U <seconds>"); they are reported, not judged.
+
+REFERENCE.raw is what the same server played, at the same time, of a steady tone from a client
+with the show's starting buffer. A tone has no silence of its own, so a run of zeros in it is a
+stall of the machine or the server, which every client of a small buffer meets. The two
+recorders are stopped by one signal, so the recordings end together and their time lines are
+tied at the ends.
+
+Prints the figures; with --check, exits 1 when the music did not start, when a run of exact zeros
+of 0.5 ms or more lies inside a scene once the first 45 s of music have played, or when a pause
+at a scene change is cut instead of ramped (a sample next to the silence above 64) or lasts
+longer than the change plus 100 ms; unless that silence overlaps a stall of the reference
+(widened by the show's largest buffer either way), which is the machine's and only counted.
 """
 import array
 import sys
@@ -23,9 +35,14 @@ FIRST_PATTERN_FRAME = 160   # the intro frame whose block first carries music
 LATENCY = 0.1               # from a block's write to its playback, about
 FADE_PUTS = 200         # puts without a sleep that make a fade
 SLACK = 0.3             # latency between the frame loop and the server's playback, either way
+# A stall costs each client the sound its buffer did not cover, so the show's silence may begin
+# up to its buffer before the reference's or end up to that after: the show's largest buffer
+# (the stream's ring and the device's), with the two recordings' alignment well inside it.
+STALL_TOLERANCE = 0.3
 
 
 def zero_runs(a, start):
+    """Runs of at least MIN_GAP exact zeros from index start on, as (index, length)."""
     runs, i, n = [], start, len(a)
     while i < n:
         if a[i] != 0:
@@ -40,13 +57,65 @@ def zero_runs(a, start):
     return runs
 
 
+def stalls(ref):
+    """The reference's runs of zeros once its tone began, without one still open at its end."""
+    first = next((i for i, v in enumerate(ref) if v != 0), None)
+    if first is None:
+        return []
+    return [(i, n) for i, n in zero_runs(ref, first) if i + n < len(ref)]
+
+
+def classify(show_gaps, ref_gaps, tolerance):
+    """For each of the show's gaps (start, length in seconds), the first reference gap on the
+    same time line that it overlaps once that is widened by tolerance either way, or None."""
+    found = []
+    for start, length in show_gaps:
+        found.append(next((r for r in ref_gaps
+                           if start <= r[0] + r[1] + tolerance and start + length >= r[0] - tolerance), None))
+    return found
+
+
+def parse_log(lines):
+    """The frame log's sleeps and puts as (kind, seconds), the device buffers as (seconds, frames)
+    and the underruns' times."""
+    events, buffers, underruns = [], [], []
+    for line in lines:
+        fields = line.split()
+        if not fields:
+            continue
+        kind, t = fields[0], float(fields[1])
+        if kind in ("S", "P"):
+            events.append((kind, t))
+        elif kind == "L":
+            buffers.append((t, int(fields[2])))
+        elif kind == "U":
+            underruns.append(t)
+    return events, buffers, underruns
+
+
 def main():
-    args = [a for a in sys.argv[1:] if a != "--check"]
-    check = "--check" in sys.argv
+    args, check, ref_path = [], False, None
+    argv = sys.argv[1:]
+    while argv:
+        a = argv.pop(0)
+        if a == "--check":
+            check = True
+        elif a == "--ref" and argv:
+            ref_path = argv.pop(0)
+        else:
+            args.append(a)
+    if len(args) != 2:
+        print("usage: heard.py CAPTURE.raw FRAMELOG [--ref REFERENCE.raw] [--check]", file=sys.stderr)
+        sys.exit(2)
     audio = array.array("h")
     with open(args[0], "rb") as f:
         audio.frombytes(f.read())
-    events = [(line[0], float(line.split()[1])) for line in open(args[1]) if line.strip()]
+    with open(args[1]) as f:
+        events, buffers, underruns = parse_log(f)
+    ref = array.array("h")
+    if ref_path:
+        with open(ref_path, "rb") as f:
+            ref.frombytes(f.read())
     problems = []
 
     # Scenes: the frames (one put and one sleep each) between fades; changes: from the last
@@ -81,40 +150,72 @@ def main():
     end = t0 + len(audio) / RATE
     print("heard: %.1f s captured, music from %.2f s" % (len(audio) / RATE, first / RATE))
 
-    inside, unramped, pauses = [], 0, []
-    for start, length in zero_runs(audio, max(settled, 1)):
-        if start + length >= len(audio):
-            break   # the end of the show (ESC) or of the capture
+    # The machine's stalls on the capture's time line (seconds from its start).
+    if ref_path:
+        offset = len(audio) - len(ref)
+        ref_gaps = [((i + offset) / RATE, n / RATE) for i, n in stalls(ref)]
+        print("machine stalls (silences of the reference tone, %.1f s recorded, %.0f ms shorter than the capture): %d%s"
+              % (len(ref) / RATE, offset / RATE * 1000, len(ref_gaps),
+                 "".join("\n  at %.3f s: %.1f ms" % (t, d * 1000) for t, d in ref_gaps)))
+    else:
+        ref_gaps = []
+        print("machine stalls: not known (no reference recorded); every gap counts as the show's")
+
+    gaps = [(start, length) for start, length in zero_runs(audio, max(settled, 1)) if start + length < len(audio)]
+    machine = classify([(s / RATE, n / RATE) for s, n in gaps], ref_gaps, STALL_TOLERANCE)
+    inside, unramped, pauses, excused = [], 0, [], []
+    for (start, length), stall in zip(gaps, machine):
         t = t0 + start / RATE
         d = length / RATE
-        prev, nxt = abs(audio[start - 1]), abs(audio[start + length])
-        ramped = prev <= RAMP_LIMIT and nxt <= RAMP_LIMIT
-        unramped += 0 if ramped else 1
+        prev, nxt = audio[start - 1], audio[start + length]
+        ramped = abs(prev) <= RAMP_LIMIT and abs(nxt) <= RAMP_LIMIT
         change = next((c for c in changes if c[0] - SLACK <= t <= c[1] + SLACK), None)
+        wrong = []
         if change is None:
-            inside.append((t - t0, d, prev, nxt))
+            wrong.append("gap of %.1f ms inside a scene at %.3f s (samples %d, %d next to it)"
+                         % (d * 1000, t - t0, prev, nxt))
+        else:
+            pauses.append((t - t0, d, change[1] - change[0]))
+            if not ramped:
+                wrong.append("pause at %.3f s is cut, not ramped (samples %d and %d next to it)" % (t - t0, prev, nxt))
+            if d > change[1] - change[0] + 0.1:
+                wrong.append("pause at %.3f s lasts %.0f ms, the scene change %.0f ms"
+                             % (t - t0, d * 1000, (change[1] - change[0]) * 1000))
+        if stall is not None:
+            if wrong or not ramped:
+                excused.append((t - t0, d, "at a scene change" if change else "inside a scene", ramped, stall))
             continue
-        pauses.append((t - t0, d, change[1] - change[0]))
-        if not ramped:
-            problems.append("pause at %.3f s is cut, not ramped (samples %d and %d next to it)"
-                            % (t - t0, audio[start - 1], audio[start + length]))
-        if d > change[1] - change[0] + 0.1:
-            problems.append("pause at %.3f s lasts %.0f ms, the scene change %.0f ms"
-                            % (t - t0, d * 1000, (change[1] - change[0]) * 1000))
-    for t, d, prev, nxt in inside:
-        problems.append("gap of %.1f ms inside a scene at %.3f s (samples %d, %d next to it)"
-                        % (d * 1000, t, prev, nxt))
+        unramped += 0 if ramped else 1
+        if change is None:
+            inside.append(t - t0)
+        problems.extend(wrong)
 
     judged = max(0.0, end - max(music + SETTLE, t0))
     in_scenes = judged - sum(min(c[1], end) - max(c[0], music + SETTLE) for c in changes
                              if c[1] > music + SETTLE and c[0] < end)
     minutes = max(in_scenes, 1e-9) / 60
     print("judged: %.1f s after the first %.0f s of music, %.1f s of it inside scenes" % (judged, SETTLE, in_scenes))
-    print("underruns inside scenes: %d (%.2f per minute)" % (len(inside), len(inside) / minutes))
-    print("clicks (silence entered or left without a ramp): %d (%.2f per minute)" % (unramped, unramped / minutes))
+    print("the show's gaps at the machine's stalls (not judged): %d%s" % (
+        len(excused), "".join("\n  at %.3f s: %.1f ms %s%s (reference: %.1f ms at %.3f s)"
+                              % (t, d * 1000, where, "" if ramped else ", cut", s[1] * 1000, s[0])
+                              for t, d, where, ramped, s in excused)))
+    print("the show's own underruns inside scenes: %d (%.2f per minute)" % (len(inside), len(inside) / minutes))
+    print("the show's own clicks (silence entered or left without a ramp): %d (%.2f per minute)"
+          % (unramped, unramped / minutes))
     print("scene changes judged: %d; pauses at them: %d%s" % (
         sum(1 for c in changes if c[0] > music + SETTLE and c[1] < end), len(pauses),
         "".join("\n  at %.2f s: %.0f ms (change %.0f ms)" % (t, d * 1000, c * 1000) for t, d, c in pauses)))
+
+    # What the program itself saw of its device.
+    if buffers:
+        largest = max(frames for _, frames in buffers)
+        print("the show's device buffer: %.1f ms at the start, %.1f ms at most, set %d times" % (
+            buffers[0][1] / RATE * 1000, largest / RATE * 1000, len(buffers)))
+    else:
+        print("the show's device buffer: not logged (no sound device configured)")
+    print("underruns the show saw: %d%s" % (len(underruns), "".join(
+        "\n  at %.3f s" % (u - t0) for u in underruns)))
+
     for puts in scenes:
         if len(puts) >= 1400:
             n, span = len(puts), puts[-1] - puts[0]

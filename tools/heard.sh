@@ -3,12 +3,24 @@
 # with the seed's clock held at a known second so the music is always the same, records what the
 # server played, and reports what a listener heard: underruns and clicks inside scenes, pauses at
 # scene changes, the frame rate over the 1500-frame vector scene, and the demo's CPU use.
-# Usage: tools/heard.sh [--check] [BUILD_DIR] [SECONDS]   (default build, 100 s)
+# Beside the show a steady tone plays to a second sink of the same server from a client with the
+# show's starting buffer; its silences are the machine's stalls, which the show's gaps are laid
+# against (tools/heard.py).
+# Usage: tools/heard.sh [--check] [--load build] [BUILD_DIR] [SECONDS]   (default build, 100 s)
 # With --check the exit status says whether what was heard passes (see tools/heard.py);
-# KROM_HEARD_KEEP=DIR keeps the capture (heard.raw) and the frame log (frames.log).
+# --load build plays while a build of the project (-j2, over and over) keeps both cores busy;
+# KROM_HEARD_KEEP=DIR keeps the captures (heard.raw, ref.raw) and the frame log (frames.log).
 set -euo pipefail
-check=""
-if [ "${1:-}" = "--check" ]; then check="--check"; shift; fi
+check="" load=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --check) check="--check"; shift ;;
+    --load)
+      [ "${2:-}" = "build" ] || { echo "heard: --load takes 'build' (a build of the project beside the show)" >&2; exit 1; }
+      load=build; shift 2 ;;
+    *) break ;;
+  esac
+done
 build=$(cd "${1:-build}" && pwd)
 seconds=${2:-100}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,12 +28,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || true)
 [ -n "$faketime" ] || { echo "heard: libfaketime.so.1 not found (package faketime)" >&2; exit 1; }
 [ -f "$build/krom-test-framelog.so" ] || { echo "heard: $build/krom-test-framelog.so not built (tests on)" >&2; exit 1; }
+command -v sox >/dev/null || { echo "heard: sox not found (package sox)" >&2; exit 1; }
 
 scratch=$(mktemp -d)
-dpid="" rpid=""
+dpid="" rpid="" fpid="" tpid="" lpid=""
 cleanup() {
   [ -n "$dpid" ] && kill "$dpid" 2>/dev/null || true
   [ -n "$rpid" ] && kill "$rpid" 2>/dev/null || true
+  [ -n "$fpid" ] && kill "$fpid" 2>/dev/null || true
+  [ -n "$tpid" ] && kill "$tpid" 2>/dev/null || true
+  [ -n "$lpid" ] && kill -- "-$lpid" 2>/dev/null || true
   pulse_stop
   xvfb_stop
   rm -rf "$scratch"
@@ -32,11 +48,36 @@ xvfb_start "$scratch/x"
 pulse_start "$scratch/pa"
 
 monotonic() { python3 -c 'import time; print("%.6f" % time.clock_gettime(time.CLOCK_MONOTONIC))'; }
+
+# The load: a build of the project from this source tree in a scratch folder, over and over
+# (cleaned in between) on both cores until the end, in a process group of its own (setsid: a
+# script's background child leads no group, so it becomes the leader) to be stopped as a whole.
+if [ -n "$load" ]; then
+  cmake -S "$here/.." -B "$scratch/load" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKROM_TESTS=OFF \
+    >"$scratch/load.log" 2>&1 || { echo "heard: the build for the load did not configure: $(tail -3 "$scratch/load.log")" >&2; exit 1; }
+  setsid bash -c 'while cmake --build "$1" -j2 >>"$1.log" 2>&1; do echo >>"$1.done"; cmake --build "$1" --target clean >/dev/null 2>&1; done
+                  echo "the build failed: $(tail -3 "$1.log")" >"$1.failed"' load "$scratch/load" &
+  lpid=$!
+fi
+
 # A recorder of low latency keeps the null sink rendering in small steps, as a sound card's sink
 # does; at the server's default the sink wakes only every two seconds, and a stream that starts
 # or recovers from an underrun then waits that long.
+# The two recordings are tied at their ends: both recorders are stopped by one signal, so each
+# ends at the same moment less what it had not yet written, a fragment of 20 ms at most on either
+# side. Their launch times, a few microseconds apart on an idle machine, tie them at the starts
+# less the time each took to connect; heard.sh prints both, and how far they differ.
+launch_cap=$EPOCHREALTIME
 parecord --latency-msec=20 --raw --format=s16le --channels=1 --rate=44100 -d cap.monitor "$scratch/heard.raw" &
 rpid=$!
+launch_ref=$EPOCHREALTIME
+parecord --latency-msec=20 --raw --format=s16le --channels=1 --rate=44100 -d ref.monitor "$scratch/ref.raw" &
+fpid=$!
+# The reference: a steady tone with the show's starting buffer, for longer than the run lasts.
+sox -n -r 44100 -c 1 -b 16 -e signed "$scratch/tone.raw" synth $((seconds + 60)) sine 440 vol 0.3
+pacat --latency-msec=40 --raw --format=s16le --channels=1 --rate=44100 -d ref "$scratch/tone.raw" \
+  2>"$scratch/tone.err" &
+tpid=$!
 HOME="$scratch/pa/home" TZ=UTC FAKETIME="@2026-01-01 00:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
   KROM_FRAMELOG="$scratch/frames.log" LD_PRELOAD="$build/krom-test-framelog.so $faketime" \
   "$build/krom7316" >"$scratch/out" 2>"$scratch/err" &
@@ -58,16 +99,33 @@ for _ in $(seq 100); do
 done
 dpid_done=$dpid; dpid=""
 sleep 0.5
-kill -INT "$rpid" 2>/dev/null || true
-wait "$rpid" 2>/dev/null || true
-rpid=""
+kill -0 "$tpid" 2>/dev/null || { echo "heard: the reference tone stopped early: $(cat "$scratch/tone.err")" >&2; exit 1; }
+kill -INT "$rpid" "$fpid" 2>/dev/null || true
+wait "$rpid" "$fpid" 2>/dev/null || true
+rpid="" fpid=""
+kill "$tpid" 2>/dev/null || true
+wait "$tpid" 2>/dev/null || true
+tpid=""
+if [ -n "$load" ]; then
+  # Looked at before the stop, which could otherwise end a build as if it had failed.
+  [ ! -f "$scratch/load.failed" ] || { echo "heard: the load stopped early, $(cat "$scratch/load.failed")" >&2; exit 1; }
+  kill -- "-$lpid" 2>/dev/null || true
+  wait "$lpid" 2>/dev/null || true
+  lpid=""
+  echo "under load: a build of the project with -j2 over and over beside the show," \
+    "$(cat "$scratch/load.done" 2>/dev/null | wc -l) whole builds done"
+fi
 [ "$status" = "0" ] || { echo "heard: the demo (pid $dpid_done) ended with status ${status:-none}: $(cat "$scratch/err")" >&2; exit 1; }
 [ ! -s "$scratch/err" ] || { echo "heard: the demo printed: $(cat "$scratch/err")" >&2; exit 1; }
 awk -v t="$((t1 - t0))" -v hz="$hz" -v w0="$w0" -v w1="$w1" \
   'BEGIN { printf "cpu with sound: %.1f%% of one core over %.0f s\n", 100 * t / hz / (w1 - w0), w1 - w0 }'
-# KROM_HEARD_KEEP=DIR keeps the capture and the frame log for a closer look.
+awk -v c="$(stat -c %s "$scratch/heard.raw")" -v r="$(stat -c %s "$scratch/ref.raw")" \
+  -v l="$launch_cap" -v m="$launch_ref" 'BEGIN {
+    e = (c - r) / 2 / 44100 * 1000; s = (m - l) * 1000
+    printf "reference tied to the capture at their ends: it started %.1f ms after it (launched %.1f ms after it; the two differ by %.1f ms)\n", e, s, e - s }'
+# KROM_HEARD_KEEP=DIR keeps the captures and the frame log for a closer look.
 if [ -n "${KROM_HEARD_KEEP:-}" ]; then
   mkdir -p "$KROM_HEARD_KEEP"
-  cp "$scratch/heard.raw" "$scratch/frames.log" "$scratch/pa/pulse.log" "$KROM_HEARD_KEEP/"
+  cp "$scratch/heard.raw" "$scratch/ref.raw" "$scratch/frames.log" "$scratch/pa/pulse.log" "$KROM_HEARD_KEEP/"
 fi
-python3 "$here/heard.py" "$scratch/heard.raw" "$scratch/frames.log" $check
+python3 "$here/heard.py" "$scratch/heard.raw" "$scratch/frames.log" --ref "$scratch/ref.raw" $check

@@ -1,7 +1,8 @@
 # Private servers for the measuring tools, each stopped by its own process id. Sourced.
 # xvfb_start DIR: an Xvfb (package xvfb) on a free display; exports DISPLAY, sets `xvfb_pid`.
-# pulse_start DIR: a PulseAudio server with a null sink, as a desktop has one, for hearing what a
-# listener hears (packages pulseaudio, pulseaudio-utils, libasound2-plugins); exports
+# pulse_start DIR: a PulseAudio server with a null sink `cap`, the default, as a desktop has one,
+# for hearing what a listener hears, and a second one `ref` of the same format for a reference
+# client beside it (packages pulseaudio, pulseaudio-utils, libasound2-plugins); exports
 # PULSE_SERVER, writes DIR/home/.asoundrc that sends ALSA's default device to it, sets
 # `pulse_pid`. xvfb_stop and pulse_stop end them.
 xvfb_pid=""
@@ -36,6 +37,7 @@ pulse_start() {
     exec pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --system=false --use-pid-file=no \
       --log-target="file:$d/pulse.log" --log-level="${KROM_PULSE_LOG_LEVEL:-notice}" \
       --load="module-null-sink sink_name=cap rate=44100 format=s16le channels=1" \
+      --load="module-null-sink sink_name=ref rate=44100 format=s16le channels=1" \
       --load="module-native-protocol-unix socket=$d/native auth-anonymous=1"
   ) >"$d/pulse.out" 2>&1 &
   pulse_pid=$!
@@ -48,6 +50,12 @@ pulse_start() {
     return 1
   fi
   export PULSE_SERVER="unix:$d/native"
+  # The first sink loaded is the default today; said here so that no rule of the server's picks
+  # the reference's sink for the show.
+  if ! pactl set-default-sink cap >"$d/pactl.out" 2>&1; then
+    echo "the private PulseAudio server did not take cap as its default sink: $(cat "$d/pactl.out")" >&2
+    return 1
+  fi
   printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$d/home/.asoundrc"
 }
 pulse_stop() {

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""The sound-server test's rule for telling the machine's stalls from the show's own gaps, and
+the reading of what it is given (tools/heard.py)."""
+import array
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import heard  # noqa: E402
+
+
+class ClassifyTest(unittest.TestCase):
+    def test_cases(self):
+        tol = 0.3
+        # (name, the show's gaps, the reference's gaps, the reference gap each show gap is laid to)
+        cases = [
+            ("gap in both", [(10.0, 0.1)], [(10.02, 0.1)], [(10.02, 0.1)]),
+            ("gap in the show only", [(10.0, 0.1)], [], [None]),
+            ("gap in the reference only", [], [(10.0, 0.1)], []),
+            ("show's gap overlaps the reference's partly", [(10.05, 0.2)], [(10.0, 0.1)], [(10.0, 0.1)]),
+            ("show's gap ends within the tolerance before", [(9.5, 0.21)], [(10.0, 0.1)], [(10.0, 0.1)]),
+            ("show's gap starts within the tolerance after", [(10.39, 0.01)], [(10.0, 0.1)], [(10.0, 0.1)]),
+            ("show's gap ends just outside the tolerance before", [(9.5, 0.19)], [(10.0, 0.1)], [None]),
+            ("show's gap starts just outside the tolerance after", [(10.41, 0.01)], [(10.0, 0.1)], [None]),
+            ("a long gap of the show spans a short stall", [(9.0, 2.0)], [(10.0, 0.001)], [(10.0, 0.001)]),
+            ("several gaps, each laid to its own stall or none",
+             [(5.0, 0.1), (20.0, 0.05), (30.0, 0.2), (47.4, 0.15)],
+             [(4.9, 0.08), (25.0, 0.1), (47.43, 0.12)],
+             [(4.9, 0.08), None, None, (47.43, 0.12)]),
+        ]
+        for name, show, ref, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(heard.classify(show, ref, tol), expected)
+
+
+class StallsTest(unittest.TestCase):
+    def test_cases(self):
+        tone = [1000, -1000] * 20
+        # (name, the reference recording, its stalls as (index, length))
+        cases = [
+            ("silence before the tone began is no stall", [0] * 100 + tone, []),
+            ("a run one short of the least gap", tone + [0] * (heard.MIN_GAP - 1) + tone, []),
+            ("a run of the least gap", tone + [0] * heard.MIN_GAP + tone, [(40, heard.MIN_GAP)]),
+            ("a run still open at the end", tone + [0] * 100, []),
+            ("nothing but silence", [0] * 100, []),
+            ("two stalls", [0] * 5 + tone + [0] * 30 + tone + [0] * 40 + tone, [(45, 30), (115, 40)]),
+        ]
+        for name, samples, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(heard.stalls(array.array("h", samples)), expected)
+
+
+class ParseLogTest(unittest.TestCase):
+    def test_kinds_are_kept_apart(self):
+        lines = ["S 1.000000000\n", "L 1.000100000 1764\n", "P 1.010000000\n", "U 2.500000000\n", "\n",
+                 "S 1.020000000\n", "L 2.600000000 4410\n"]
+        events, buffers, underruns = heard.parse_log(lines)
+        self.assertEqual(events, [("S", 1.0), ("P", 1.01), ("S", 1.02)])
+        self.assertEqual(buffers, [(1.0001, 1764), (2.6, 4410)])
+        self.assertEqual(underruns, [2.5])
+
+
+if __name__ == "__main__":
+    unittest.main()
