@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/sound/sndfeed.h"
@@ -20,27 +21,71 @@ constexpr int32_t kBlockBytes = 4096;    // the block answered to XSND: a frame 
 
 struct AlsaDev {
   SndDev base;   // first: the seam's header
+  char* name;    // the ALSA device, kept for reopening it
   snd_pcm_t* pcm;
   SndFeed* feed;
   pthread_t feeder;
   bool feeding;
   std::atomic<bool> quit;
+  std::atomic<bool> done;     // the feeder has ended and let go of the device
   std::atomic<bool> failed;
 };
 
 // ALSA reports to standard error by default; the show prints nothing about sound.
 void quiet(const char*, int, const char*, int, const char*, ...) {}
 
-long pcm_avail(void* dev) { return snd_pcm_avail(static_cast<snd_pcm_t*>(dev)); }
+// 16-bit mono at exactly 44100 (converted by ALSA where the device differs), periods of 10 ms
+// and a buffer with room above the largest latency target; playback starts with the first
+// period. Returns the buffer in frames, or a negative error; `period` the period.
+long configure(snd_pcm_t* pcm, snd_pcm_uframes_t* period) {
+  snd_pcm_hw_params_t* hw = nullptr;
+  snd_pcm_sw_params_t* sw = nullptr;
+  snd_pcm_hw_params_alloca(&hw);
+  snd_pcm_sw_params_alloca(&sw);
+  *period = SNDFEED_PERIOD;
+  snd_pcm_uframes_t buffer = snd_pcm_uframes_t(int64_t(SNDFEED_BUFFER_US) * SNDSTREAM_RATE / 1000000);
+  int dir = 0;
+  const bool ok =
+      snd_pcm_hw_params_any(pcm, hw) >= 0 && snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) >= 0 &&
+      snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
+      snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE) >= 0 &&
+      snd_pcm_hw_params_set_channels(pcm, hw, 1) >= 0 && snd_pcm_hw_params_set_rate(pcm, hw, SNDSTREAM_RATE, 0) >= 0 &&
+      snd_pcm_hw_params_set_period_size_near(pcm, hw, period, &dir) >= 0 &&
+      snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer) >= 0 && snd_pcm_hw_params(pcm, hw) >= 0 &&
+      snd_pcm_hw_params_get_buffer_size(hw, &buffer) >= 0 && snd_pcm_hw_params_get_period_size(hw, period, &dir) >= 0 &&
+      snd_pcm_sw_params_current(pcm, sw) >= 0 && snd_pcm_sw_params_set_start_threshold(pcm, sw, *period) >= 0 &&
+      snd_pcm_sw_params_set_avail_min(pcm, sw, *period) >= 0 && snd_pcm_sw_params(pcm, sw) >= 0;
+  if (!ok || *period < 1) return -EINVAL;
+  return long(std::min<snd_pcm_uframes_t>(buffer, 1 << 20));
+}
+
+// Opens and configures the named device without waiting for a busy one; non-blocking
+// throughout, so the feeder writes only what the device has room for.
+long open_pcm(AlsaDev* d, snd_pcm_uframes_t* period) {
+  if (snd_pcm_open(&d->pcm, d->name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    d->pcm = nullptr;
+    return -ENODEV;
+  }
+  const long buffer = configure(d->pcm, period);
+  if (buffer < 0) {
+    snd_pcm_close(d->pcm);
+    d->pcm = nullptr;
+  }
+  return buffer;
+}
+
+AlsaDev* of(void* dev) { return static_cast<AlsaDev*>(dev); }
+
+long pcm_avail(void* dev) { return snd_pcm_avail(of(dev)->pcm); }
 
 long pcm_write(void* dev, const int16_t* samples, int32_t count) {
-  return snd_pcm_writei(static_cast<snd_pcm_t*>(dev), samples, snd_pcm_uframes_t(count));
+  return snd_pcm_writei(of(dev)->pcm, samples, snd_pcm_uframes_t(count));
 }
 
 // ALSA's own recovery waits for a suspended device in a loop of one-second sleeps; here a
 // device that is still suspended is tried again on a later turn.
 int pcm_recover(void* dev, int err) {
-  snd_pcm_t* pcm = static_cast<snd_pcm_t*>(dev);
+  snd_pcm_t* pcm = of(dev)->pcm;
   if (err == -ESTRPIPE) {
     const int r = snd_pcm_resume(pcm);
     if (r == -EAGAIN) return 1;
@@ -62,17 +107,35 @@ double pcm_clock(void*) {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-constexpr SndPcmOps kPcmOps = {pcm_avail, pcm_write, pcm_recover, pcm_sleep, pcm_clock};
+long pcm_reopen(void* dev) {
+  AlsaDev* d = of(dev);
+  if (d->pcm) {
+    snd_pcm_close(d->pcm);
+    d->pcm = nullptr;
+  }
+  snd_pcm_uframes_t period = 0;
+  return open_pcm(d, &period);
+}
 
+constexpr SndPcmOps kPcmOps = {pcm_avail, pcm_write, pcm_recover, pcm_sleep, pcm_clock, pcm_reopen};
+
+// The feeder owns the device from its start to its end: whatever ALSA or a sound server does
+// (even a frozen server that never answers a close), the frame loop never waits on it.
 void* feed(void* arg) {
   AlsaDev* d = static_cast<AlsaDev*>(arg);
-  while (!d->quit.load(std::memory_order_acquire)) {
-    if (!sndfeed_step(d->feed)) {
-      d->failed.store(true);
-      return nullptr;
-    }
+  bool ok = true;
+  while (ok && !d->quit.load(std::memory_order_acquire)) ok = sndfeed_step(d->feed);
+  if (ok) {
+    sndfeed_finish(d->feed);   // the last period fades out and plays
+  } else {
+    d->failed.store(true);
   }
-  sndfeed_finish(d->feed);   // the last period fades out and plays
+  if (d->pcm) {
+    snd_pcm_drop(d->pcm);
+    snd_pcm_close(d->pcm);
+    d->pcm = nullptr;
+  }
+  d->done.store(true, std::memory_order_release);
   return nullptr;
 }
 
@@ -82,46 +145,32 @@ long alsa_write(SndDev* dev, const int16_t* samples, int32_t count) {
   return sndstream_push(d->feed->stream, samples, count);
 }
 
+// How long the end may take: the queued sound plays out within the feeder's own bound (the
+// device buffer and 0.1 s); past this the feeder is stuck in the device and is left behind.
+constexpr double kFinishS = 0.6;
+
 void alsa_free(AlsaDev* d) {
   if (d->feeding) {
     d->quit.store(true, std::memory_order_release);
+    const double start = pcm_clock(nullptr);
+    while (!d->done.load(std::memory_order_acquire) && pcm_clock(nullptr) - start < kFinishS) pcm_sleep(nullptr, 2000);
+    if (!d->done.load(std::memory_order_acquire)) {
+      // Stuck (a frozen sound server): the process is ending; the thread, the device and the
+      // records it uses are left as they are rather than waited for.
+      pthread_detach(d->feeder);
+      return;
+    }
     pthread_join(d->feeder, nullptr);
   }
-  if (d->pcm) {
-    snd_pcm_drop(d->pcm);
-    snd_pcm_close(d->pcm);
-  }
+  if (d->pcm) snd_pcm_close(d->pcm);
   sndfeed_free(&d->feed);
+  std::free(d->name);
   std::free(d);
 }
 
 void alsa_close(SndDev* dev) { alsa_free(reinterpret_cast<AlsaDev*>(dev)); }
 
 constexpr SndDevOps kAlsaOps = {"alsa", alsa_write, alsa_close};
-
-// 16-bit mono at exactly 44100 (converted by ALSA where the device differs), periods of 10 ms
-// and a buffer with room above the largest latency target; playback starts with the first
-// period. Returns the buffer and the period in frames.
-bool configure(snd_pcm_t* pcm, snd_pcm_uframes_t* buffer, snd_pcm_uframes_t* period) {
-  snd_pcm_hw_params_t* hw = nullptr;
-  snd_pcm_sw_params_t* sw = nullptr;
-  snd_pcm_hw_params_alloca(&hw);
-  snd_pcm_sw_params_alloca(&sw);
-  *period = SNDFEED_PERIOD;
-  *buffer = snd_pcm_uframes_t(int64_t(SNDFEED_BUFFER_US) * SNDSTREAM_RATE / 1000000);
-  int dir = 0;
-  return snd_pcm_hw_params_any(pcm, hw) >= 0 && snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) >= 0 &&
-         snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
-         snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE) >= 0 &&
-         snd_pcm_hw_params_set_channels(pcm, hw, 1) >= 0 &&
-         snd_pcm_hw_params_set_rate(pcm, hw, SNDSTREAM_RATE, 0) >= 0 &&
-         snd_pcm_hw_params_set_period_size_near(pcm, hw, period, &dir) >= 0 &&
-         snd_pcm_hw_params_set_buffer_size_near(pcm, hw, buffer) >= 0 && snd_pcm_hw_params(pcm, hw) >= 0 &&
-         snd_pcm_hw_params_get_buffer_size(hw, buffer) >= 0 &&
-         snd_pcm_hw_params_get_period_size(hw, period, &dir) >= 0 && snd_pcm_sw_params_current(pcm, sw) >= 0 &&
-         snd_pcm_sw_params_set_start_threshold(pcm, sw, *period) >= 0 &&
-         snd_pcm_sw_params_set_avail_min(pcm, sw, *period) >= 0 && snd_pcm_sw_params(pcm, sw) >= 0;
-}
 
 }  // namespace
 
@@ -131,35 +180,26 @@ SndDev* alsadev_open_named(const char* name, SndDevAnswer* answer) {
   AlsaDev* d = static_cast<AlsaDev*>(std::calloc(1, sizeof(AlsaDev)));
   if (!d) return nullptr;
   new (&d->quit) std::atomic<bool>(false);
+  new (&d->done) std::atomic<bool>(false);
   new (&d->failed) std::atomic<bool>(false);
   d->base.ops = &kAlsaOps;
-  // Non-blocking throughout: opening never waits for a busy device, and the feeder writes only
-  // what the device has room for.
-  if (snd_pcm_open(&d->pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-    d->pcm = nullptr;
-    alsa_free(d);
-    return nullptr;
-  }
-  snd_pcm_uframes_t buffer = 0, period = 0;
-  if (!configure(d->pcm, &buffer, &period) || period < 1) {
+  d->name = strdup(name);
+  snd_pcm_uframes_t period = 0;
+  const long buffer = d->name ? open_pcm(d, &period) : -ENOMEM;
+  if (buffer < 0) {
     alsa_free(d);
     return nullptr;
   }
   const int32_t p = int32_t(std::min<snd_pcm_uframes_t>(period, SNDSTREAM_CAPACITY / 4));
-  d->feed = sndfeed_new(&kPcmOps, d->pcm, int32_t(std::min<snd_pcm_uframes_t>(buffer, 1 << 20)), p);
-  if (!d->feed) {
-    alsa_free(d);
-    return nullptr;
-  }
-  if (pthread_create(&d->feeder, nullptr, feed, d) != 0) {
+  d->feed = sndfeed_new(&kPcmOps, d, int32_t(buffer), p);
+  if (!d->feed || pthread_create(&d->feeder, nullptr, feed, d) != 0) {
     alsa_free(d);
     return nullptr;
   }
   d->feeding = true;
   // The feeder must not wait behind other work, or the device runs dry. A real-time priority is
   // asked for where the system allows it; elsewhere the thread keeps the normal one. It spends
-  // its time asleep between periods, and gives up after repeated errors, so it cannot keep a
-  // processor to itself.
+  // its time asleep between periods, so it cannot keep a processor to itself.
   sched_param priority = {};
   priority.sched_priority = 5;
   pthread_setschedparam(d->feeder, SCHED_FIFO, &priority);

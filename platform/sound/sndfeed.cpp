@@ -15,8 +15,6 @@ int32_t us_of_frames(int64_t frames) { return int32_t(frames * 1000000 / SNDSTRE
 
 void pause_for(SndFeed* f, int32_t us) { f->ops->sleep_us(f->dev, std::max(us, 500)); }
 
-// A device error: running dry raises the latency and restarts the sound, a suspended device is
-// woken, anything else counts towards giving up.
 // The device ran dry (said so, or the loop came round too late). One stall is one underrun,
 // however many ways it shows. The device cut the sound already; the stream starts afresh once
 // the device holds the new target of silence and the ring its restart level.
@@ -31,6 +29,22 @@ void ran_dry(SndFeed* f, double now) {
   f->refilling = true;
 }
 
+// The device is gone or keeps failing: the show goes on silently, and the device is opened
+// afresh at once and then once a second (without a way to reopen it, the sound is given up).
+bool lose(SndFeed* f, double now) {
+  sndstream_halt(f->stream);
+  f->written_s = -1;
+  if (!f->ops->reopen) {
+    f->failed = true;
+    return false;
+  }
+  f->lost = true;
+  f->retry_s = now;
+  return true;
+}
+
+// A device error: running dry raises the latency and restarts the sound, a suspended device is
+// woken, one that cannot be recovered or keeps failing is lost.
 bool trouble(SndFeed* f, long err, double now) {
   f->starving_since = -1;
   if (err == -EPIPE || err == -ESTRPIPE) {
@@ -46,16 +60,33 @@ bool trouble(SndFeed* f, long err, double now) {
       pause_for(f, us_of_frames(f->period));
       return true;
     }
+    return lose(f, now);
   }
   if (err == -EAGAIN) {
     pause_for(f, us_of_frames(f->period) / 4);
     return true;
   }
-  if (++f->errors > SNDFEED_MAX_ERRORS) {
-    f->failed = true;
-    return false;
-  }
+  if (++f->errors > SNDFEED_MAX_ERRORS) return lose(f, now);
   pause_for(f, us_of_frames(f->period));
+  return true;
+}
+
+// While lost: one attempt to reopen the device each SNDFEED_RETRY_S, short sleeps between so
+// that the end is never kept waiting.
+bool retry(SndFeed* f, double now) {
+  if (now >= f->retry_s) {
+    f->retry_s = now + SNDFEED_RETRY_S;
+    ++f->reopens;
+    const long buffer = f->ops->reopen(f->dev);
+    if (buffer >= 2 * f->period) {
+      f->lost = false;
+      f->buffer = int32_t(std::min<long>(buffer, 1 << 20));
+      f->errors = 0;
+      f->refilling = true;
+      return true;
+    }
+  }
+  pause_for(f, int32_t(std::min(0.1, f->retry_s - now) * 1e6));
   return true;
 }
 
@@ -150,6 +181,7 @@ int32_t sndfeed_limit(const SndFeed* f) {
 bool sndfeed_step(SndFeed* f) {
   if (!f || f->failed) return false;
   const double now = f->ops->clock_s(f->dev);
+  if (f->lost) return retry(f, now);
   sndlatency_settle(&f->latency, now);
   const long room = f->ops->avail(f->dev);
   if (room < 0) return trouble(f, room, now);
@@ -186,7 +218,7 @@ bool sndfeed_step(SndFeed* f) {
 }
 
 void sndfeed_finish(SndFeed* f) {
-  if (!f || f->failed) return;
+  if (!f || f->failed || f->lost) return;
   sndstream_stop(f->stream);
   const double start = f->ops->clock_s(f->dev);
   const double bound = double(f->buffer) / SNDSTREAM_RATE + 0.1;

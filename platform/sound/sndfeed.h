@@ -12,6 +12,10 @@
 // device play on from what it holds instead of fading out at once; only blocks that stay away
 // (a fade between scenes, the pause, the end) fade the sound out.
 //
+// A device that fails (the sound server went away, the card was unplugged, writes keep failing)
+// is closed, and opened afresh at once and then once a second for as long as the show runs; the
+// sound comes back ramped in. Meanwhile the show goes on silently.
+//
 // The device is reached through SndPcmOps: ALSA in the program, a simulated device on a
 // simulated clock in the tests.
 #pragma once
@@ -27,7 +31,8 @@ constexpr int32_t SNDFEED_STEP_US = 20000;         // one step down
 constexpr double SNDFEED_HOLD_S = 60.0;            // seconds of calm before a step down
 constexpr int32_t SNDFEED_SPARE_US = 30000;        // least fill in that time that allows the step
 constexpr double SNDFEED_WAIT_S = 0.05;            // longest wait for a late block before fading out
-constexpr int32_t SNDFEED_MAX_ERRORS = 50;         // device errors in a row before the sound is given up
+constexpr int32_t SNDFEED_MAX_ERRORS = 50;         // device errors in a row before it counts as lost
+constexpr double SNDFEED_RETRY_S = 1.0;            // a lost device is opened afresh this often
 constexpr double SNDFEED_SLACK_S = 0.02;           // a turn this much later than the device's sound ran dry
 
 // The latency policy alone, on any clock.
@@ -60,6 +65,10 @@ struct SndPcmOps {
   int (*recover)(void* dev, int err);
   void (*sleep_us)(void* dev, int32_t us);
   double (*clock_s)(void* dev);                                    // monotonic seconds
+  // Closes the device and opens it afresh with the same settings (the sound server restarted,
+  // the card came back): its buffer in frames, or negative while it cannot be had. Null: a
+  // device that fails is given up.
+  long (*reopen)(void* dev);
 };
 
 struct SndFeed {
@@ -77,15 +86,19 @@ struct SndFeed {
   bool refilling;           // after running dry: silence up to the target before the sound
   int32_t errors;           // device errors in a row
   int32_t underruns;        // times the device ran dry
-  bool failed;              // given up: the show goes on silently
+  bool lost;                // failed: silent, reopened each SNDFEED_RETRY_S
+  double retry_s;           // time of the next attempt to reopen
+  int32_t reopens;          // attempts so far
+  bool failed;              // given up for good (no way to reopen): the show goes on silently
 };
 
 // A loop for a device of `buffer` frames written `period` frames at a time (1 ..
 // SNDSTREAM_CAPACITY / 4), with its own stream. Null on bad arguments or without memory.
 SndFeed* sndfeed_new(const SndPcmOps* ops, void* dev, int32_t buffer, int32_t period);
 void sndfeed_free(SndFeed** f);
-// One turn: writes one period, or sleeps until the device has room or the ring has samples.
-// False once the device has failed for good.
+// One turn: writes one period, or sleeps until the device has room or the ring has samples,
+// or (the device lost) tries to reopen it; never sleeps longer than 0.1 s. False once the
+// device has failed for good.
 bool sndfeed_step(SndFeed* f);
 // The end: the stream fades out, and the device plays what it holds, for at most as long as
 // that lasts (plus 0.1 s), never longer.

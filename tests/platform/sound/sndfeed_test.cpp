@@ -62,11 +62,16 @@ struct Sim {
 
   int64_t now = 0;                 // ticks (samples of time)
   std::deque<int16_t> queued;      // written, not yet played
-  std::vector<int16_t> heard;      // one sample a tick once running
+  std::vector<int16_t> heard;      // one sample a tick
   bool running = false;            // started by the first write after a prepare
   bool dry = false;                // ran dry: -EPIPE until recovered
   bool reports = true;             // says so; a sound server may not, and simply plays on
   bool empty = false;              // had nothing to play at the last tick
+  // Faults, for the recovery: the device gone (a sound server that went away; it cannot be
+  // recovered or reopened until `fault` is cleared), writes that fail, a suspended device.
+  enum Fault { kNone, kGone, kWriteFails, kSuspended } fault = kNone;
+  int32_t opens = 0;               // reopens asked for
+  int32_t resumes = 0;             // recoveries from suspension asked for
   int32_t block = 882;
   int64_t next_block = 0;
   int64_t made = 0;
@@ -88,7 +93,9 @@ struct Sim {
       }
       next_block += block;   // a frame missed in a stall is not made up
     }
-    if (running) {
+    if (!running) {
+      heard.push_back(0);   // stopped: silence, and time goes on
+    } else {
       if (queued.empty()) {
         if (!empty) ++underruns_seen;
         empty = true;
@@ -117,11 +124,14 @@ struct Sim {
   static Sim* of(void* dev) { return static_cast<Sim*>(dev); }
   static long avail(void* dev) {
     Sim* s = of(dev);
+    if (s->fault == kGone) return -EPIPE;
+    if (s->fault == kSuspended) return -ESTRPIPE;
     if (s->dry) return -EPIPE;
     return kBuffer - long(s->queued.size());
   }
   static long write(void* dev, const int16_t* samples, int32_t count) {
     Sim* s = of(dev);
+    if (s->fault == kWriteFails) return -EIO;
     if (s->dry) return -EPIPE;
     const int32_t n = std::min<int32_t>(count, kBuffer - int32_t(s->queued.size()));
     if (n <= 0) return -EAGAIN;
@@ -129,8 +139,13 @@ struct Sim {
     s->running = true;
     return n;
   }
-  static int recover(void* dev, int) {
+  static int recover(void* dev, int err) {
     Sim* s = of(dev);
+    if (s->fault == kGone) return -EIO;
+    if (err == -ESTRPIPE) {
+      ++s->resumes;
+      if (s->fault == kSuspended) return 1;
+    }
     s->dry = false;
     s->empty = false;
     s->running = false;
@@ -139,9 +154,18 @@ struct Sim {
   }
   static void sleep_us(void* dev, int32_t us) { of(dev)->advance(std::max<int64_t>(1, int64_t(us) * SNDSTREAM_RATE / 1000000)); }
   static double clock_s(void* dev) { return double(of(dev)->now) / SNDSTREAM_RATE; }
+  static long reopen(void* dev) {
+    Sim* s = of(dev);
+    ++s->opens;
+    s->queued.clear();
+    s->running = s->dry = s->empty = false;
+    if (s->fault == kGone) return -ENODEV;
+    s->fault = kNone;
+    return kBuffer;
+  }
 };
 
-constexpr SndPcmOps kSimOps = {Sim::avail, Sim::write, Sim::recover, Sim::sleep_us, Sim::clock_s};
+constexpr SndPcmOps kSimOps = {Sim::avail, Sim::write, Sim::recover, Sim::sleep_us, Sim::clock_s, Sim::reopen};
 
 class Feed : public ::testing::Test {
  protected:
@@ -305,8 +329,67 @@ TEST_F(Feed, FinishFadesOutAndPlaysWhatIsQueuedWithinItsLength) {
   EXPECT_LE(std::abs(sim.heard[i]), 64) << "the sound ends with a ramp";
 }
 
-// A device that takes nothing and answers errors: the loop gives up after a bounded number of
-// turns; a suspended device is waited for without counting as errors.
+TEST_F(Feed, LostDevicesAreReopenedAndTheSoundComesBackRamped) {
+  struct Case {
+    const char* name;
+    Sim::Fault fault;
+    double lasts_s;      // how long the fault lasts
+    bool reopened;       // recovered by opening the device afresh (else in place)
+  };
+  // A sound server that goes away and comes back, writes that fail until the device is opened
+  // again (cleared by the reopen), a device suspended for a while and resumed in place.
+  const Case cases[] = {{"server gone for 2.5 s", Sim::kGone, 2.5, true},
+                        {"writes fail", Sim::kWriteFails, 0, true},
+                        {"suspended for 3 s", Sim::kSuspended, 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    sim = Sim();
+    SetUp();
+    sim.run(5);
+    const size_t lost = sim.heard.size();
+    sim.fault = c.fault;
+    sim.run(c.lasts_s);
+    if (c.fault != Sim::kWriteFails) sim.fault = Sim::kNone;
+    const size_t back = sim.heard.size();
+    sim.run(4);
+    EXPECT_FALSE(f->lost);
+    EXPECT_EQ(sim.opens > 0, c.reopened);
+    EXPECT_LE(sim.opens, int32_t(c.lasts_s / SNDFEED_RETRY_S) + 2);
+    if (c.fault == Sim::kSuspended) {
+      EXPECT_GT(sim.resumes, 0);
+    }
+    // Music again within a second of the device's return, entered through a ramp, and no
+    // silence after that.
+    const auto g = gaps(lost);
+    ASSERT_FALSE(g.empty());
+    const size_t again = g.back().first + g.back().second;
+    EXPECT_LE(double(again - std::min(again, back)) / SNDSTREAM_RATE, 1.0);
+    EXPECT_LE(std::abs(sim.heard[again]), 64);
+    EXPECT_TRUE(gaps(again).empty());
+  }
+}
+
+TEST_F(Feed, ADeviceThatNeverComesBackIsTriedOnceASecondWithoutSpinning) {
+  sim.run(2);
+  sim.fault = Sim::kGone;
+  int turns = 0;
+  const int64_t end = sim.now + 60 * SNDSTREAM_RATE;
+  while (sim.now < end) {
+    ASSERT_TRUE(sndfeed_step(f));
+    ++turns;
+  }
+  EXPECT_TRUE(f->lost);
+  EXPECT_GE(sim.opens, 59);
+  EXPECT_LE(sim.opens, 61);
+  // Asleep between attempts: about ten turns a second.
+  EXPECT_LE(turns, 60 * 11 + 20);
+  sndfeed_finish(f);   // nothing to play out: at once
+  EXPECT_LT(sim.now - end, SNDSTREAM_RATE / 10);
+}
+
+// A device that takes nothing, answers errors and cannot be reopened: the loop gives up after
+// a bounded number of turns; a suspended one is waited for without counting as errors.
 struct Broken {
   int calls = 0;
   long error = -EIO;
@@ -317,7 +400,7 @@ struct Broken {
   static void sleep_us(void* d, int32_t us) { static_cast<Broken*>(d)->t += us * 1e-6; }
   static double clock_s(void* d) { return static_cast<Broken*>(d)->t; }
 };
-constexpr SndPcmOps kBrokenOps = {Broken::avail, Broken::write, Broken::recover, Broken::sleep_us, Broken::clock_s};
+constexpr SndPcmOps kBrokenOps = {Broken::avail, Broken::write, Broken::recover, Broken::sleep_us, Broken::clock_s, nullptr};
 
 TEST(SndFeedErrors, FailingDeviceIsGivenUpSuspendedOneWaitedFor) {
   Broken failing;
