@@ -66,8 +66,9 @@ bool trouble(SndFeed* f, long err, double now) {
     pause_for(f, us_of_frames(f->period) / 4);
     return true;
   }
+  // Half a second of errors in a row (10 ms apart) and the device counts as lost.
   if (++f->errors > SNDFEED_MAX_ERRORS) return lose(f, now);
-  pause_for(f, us_of_frames(f->period));
+  pause_for(f, 10000);
   return true;
 }
 

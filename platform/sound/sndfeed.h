@@ -2,7 +2,7 @@
 // SndStream at the device's own clock, and sizes how much sound it keeps queued at the device.
 //
 // The device (on desktops the sound server) holds a soft target of sound, not its whole buffer:
-// 40 ms to begin with, so the sound follows the picture closely. When the device runs dry anyway
+// 50 ms to begin with (30 to 50 ms, a period at a time), so the sound follows the picture closely. When the device runs dry anyway
 // (the machine or the server stalled for longer than that), the target doubles, up to 200 ms.
 // It comes down again by 20 ms after a minute in which the sound held with room to spare: the
 // least the device held while the sound played on (the deepest stall ridden out) was more than
@@ -23,9 +23,11 @@
 
 struct SndStream;
 
-constexpr int32_t SNDFEED_PERIOD = 441;            // frames a write: 10 ms
+// Writes of 20 ms: each costs a wake-up here and in a sound server's client thread, and halving
+// their number halves that cost (about 0.9 points of a core at 10 ms).
+constexpr int32_t SNDFEED_PERIOD = 882;            // frames a write: 20 ms
 constexpr int32_t SNDFEED_BUFFER_US = 300000;      // device buffer asked for: room above any target
-constexpr int32_t SNDFEED_START_US = 40000;        // sound queued at the device at first
+constexpr int32_t SNDFEED_START_US = 50000;        // sound queued at the device at first (30 .. 50 ms)
 constexpr int32_t SNDFEED_MAX_US = 200000;         // ... and at most
 constexpr int32_t SNDFEED_STEP_US = 20000;         // one step down
 constexpr double SNDFEED_HOLD_S = 60.0;            // seconds of calm before a step down

@@ -29,8 +29,8 @@ TEST(SndLatency, RaisedByUnderrunsLoweredByCalm) {
   // in which a stall was ridden out with less keeps it. It never goes below the start.
   const Step steps[] = {
       {0, kTime, 0, SNDFEED_START_US},        {59, kTime, 0, SNDFEED_START_US},
-      {70, kTime, 0, SNDFEED_START_US},       {71, kUnderrun, 0, 80000},
-      {72, kUnderrun, 0, 160000},             {73, kUnderrun, 0, SNDFEED_MAX_US},
+      {70, kTime, 0, SNDFEED_START_US},       {71, kUnderrun, 0, 100000},
+      {72, kUnderrun, 0, SNDFEED_MAX_US},             {73, kUnderrun, 0, SNDFEED_MAX_US},
       {74, kUnderrun, 0, SNDFEED_MAX_US},     {100, kFill, 150000, SNDFEED_MAX_US},
       {133, kTime, 0, SNDFEED_MAX_US},        {134, kTime, 0, 180000},
       {150, kFill, SNDFEED_SPARE_US - 1, 180000},  // a deep stall ridden out
@@ -39,7 +39,7 @@ TEST(SndLatency, RaisedByUnderrunsLoweredByCalm) {
       {320, kTime, 0, 180000},                {380, kTime, 0, 160000},
       {440, kTime, 0, 140000},                {500, kTime, 0, 120000},
       {560, kTime, 0, 100000},                {620, kTime, 0, 80000},
-      {680, kTime, 0, 60000},                 {740, kTime, 0, SNDFEED_START_US},
+      {680, kTime, 0, 60000},                 {740, kTime, 0, SNDFEED_START_US},   // not 40 ms
       {2000, kTime, 0, SNDFEED_START_US},
   };
   SndLatency l;
@@ -241,17 +241,17 @@ void Feed::stalls() {
   sim.run(5);
   EXPECT_EQ(sim.underruns_seen, 1);
   EXPECT_EQ(f->underruns, 1);
-  EXPECT_EQ(f->latency.target_us, 80000);
+  EXPECT_EQ(f->latency.target_us, 2 * SNDFEED_START_US);
   auto g = gaps(before);
   ASSERT_EQ(g.size(), 1u);
   EXPECT_LE(std::abs(sim.heard[g[0].first + g[0].second]), 64);
-  // The same stall again: still too long for 80 ms, so 160 ms.
+  // The same stall again: still too long, so the target doubles again, to the bound.
   sim.stall(0.15);
   sim.run(5);
-  EXPECT_EQ(f->latency.target_us, 160000);
+  EXPECT_EQ(f->latency.target_us, SNDFEED_MAX_US);
   // From now on stalls of that length pass unheard. Each costs the frames it held up (they are
-  // not made up), which the rate control brings back within half a minute. Such a stall leaves
-  // little to spare, so the target stays.
+  // not made up), which the rate control brings back within half a minute. The target comes
+  // down while such a stall leaves more than the spare, and stays once it does not.
   const size_t settled = sim.heard.size();
   for (int i = 0; i < 5; ++i) {
     sim.stall(0.12);
@@ -275,13 +275,14 @@ TEST_F(Feed, CalmLowersTheLatencyWithoutAGap) {
   sim.run(2);
   sim.stall(0.15);
   sim.run(2);
-  ASSERT_EQ(f->latency.target_us, 160000);
+  ASSERT_EQ(f->latency.target_us, SNDFEED_MAX_US);
   const size_t calm = sim.heard.size();
-  // Six quiet minutes: one step down a minute, to 40 ms. The surplus is played away by the
+  // Quiet minutes: one step down a minute, to the start. The surplus is played away by the
   // stream's rate control, so lowering is never heard.
-  sim.run(6 * 60 + 5);
+  const int steps = (SNDFEED_MAX_US - SNDFEED_START_US + SNDFEED_STEP_US - 1) / SNDFEED_STEP_US;
+  sim.run(steps * SNDFEED_HOLD_S + 5);
   EXPECT_EQ(f->latency.target_us, SNDFEED_START_US);
-  EXPECT_EQ(f->latency.highest_us, 160000);
+  EXPECT_EQ(f->latency.highest_us, SNDFEED_MAX_US);
   EXPECT_TRUE(gaps(calm).empty()) << "a gap at " << gaps(calm)[0].first;
   EXPECT_LE(int32_t(sim.queued.size()), sndfeed_limit(f));
 }
@@ -290,7 +291,7 @@ TEST_F(Feed, LateBlocksPlayOnFromTheDeviceButFadesOutRamped) {
   sim.run(5);
   sim.stall(0.15);
   sim.run(3);
-  ASSERT_EQ(f->latency.target_us, 80000);
+  ASSERT_EQ(f->latency.target_us, 2 * SNDFEED_START_US);
   // The frame loop alone is held up for 60 ms now and then (its lost frames are not made up):
   // the device holds enough to play on while the ring is short, and the rate control brings
   // the lost time back before the next.
