@@ -65,8 +65,10 @@ fi
 # or recovers from an underrun then waits that long.
 # The two recordings are tied at their ends: both recorders are stopped by one signal, so each
 # ends at the same moment less what it had not yet written, a fragment of 20 ms at most on either
-# side. Their launch times, a few microseconds apart on an idle machine, tie them at the starts
-# less the time each took to connect; heard.sh prints both, and how far they differ.
+# side. Their launch times (a fraction of a millisecond apart) tie them at the starts less the
+# time each took to connect; both ties are printed, and have agreed within 20 ms here, idle or
+# under load. A stall of the server silences both sinks at once, to within their 10 ms render
+# steps: well inside the tolerance heard.py allows.
 launch_cap=$EPOCHREALTIME
 parecord --latency-msec=20 --raw --format=s16le --channels=1 --rate=44100 -d cap.monitor "$scratch/heard.raw" &
 rpid=$!
