@@ -32,6 +32,15 @@ void sound_fade_out(Sample* s);
 
 // Builds instrument k (0 .. 287) of the bank as a new Sample (null when k is out of range or
 // memory runs out). scratch is the builder's work buffer H: its length is set to 44100 for the
-// tonal family and 22050 for the others. The noise families draw rand(), so the bank must be
-// built in order 0 .. 287 to reproduce the start-up's random sequence.
+// tonal family and 22050 for the others, and it ends holding what the recipe leaves there. The
+// noise families draw rand(), so the bank must be built in order 0 .. 287 to reproduce the
+// start-up's random sequence.
 Sample* sound_instrument(Sample* scratch, int32_t k);
+// The same instrument built by the recipe as written, one generator call per step (fades
+// allocate an envelope each): the reference sound_instrument and sound_bank are tested against.
+Sample* sound_instrument_reference(Sample* scratch, int32_t k);
+// The whole bank at start-up: bank[k] = sound_instrument(scratch, k) for k = 0 .. 287 in order,
+// with the same samples, rand() draws and final scratch, but one envelope per length for all
+// fades, and the tonal family's second round (48 .. 95, no draws) copied from the first. An
+// entry is null where memory ran out; a null scratch nulls them all.
+void sound_bank(Sample* scratch, Sample* bank[SOUND_INSTRUMENTS]);

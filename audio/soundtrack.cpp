@@ -14,14 +14,6 @@
 
 Soundtrack soundtrack;
 
-namespace {
-
-constexpr int32_t kTonalEnd = 96;      // instruments 0 .. 95 are one second long
-constexpr int32_t kTonalLength = 44100;
-constexpr int32_t kDrumLength = 22050;
-
-}  // namespace
-
 void soundtrack_init() {
   soundtrack.music = music_new();
   soundtrack.mixer = soundmix_new();
@@ -32,10 +24,9 @@ void soundtrack_init() {
   soundtrack.scratch = sample_new();
   Sample* scratch = soundtrack.scratch;
   if (!scratch) return;
-  sample_set_length(scratch, kTonalLength);
-  for (int32_t k = 0; k < SOUND_INSTRUMENTS; ++k) {
-    if (k == kTonalEnd) sample_set_length(scratch, kDrumLength);
-    Sample* instrument = sound_instrument(scratch, k);
+  Sample* bank[SOUND_INSTRUMENTS];
+  sound_bank(scratch, bank);
+  for (Sample* instrument : bank) {
     if (!instrument) continue;
     if (music && music->instruments) {
       music_add_instrument(music, instrument);

@@ -14,19 +14,28 @@
 
 namespace {
 
-// All 288 instruments in start-up order, with the scratch buffer the soundtrack keeps.
-void BM_SynthesiseBank(benchmark::State& state) {
+// All 288 instruments in start-up order, with the scratch buffer the soundtrack keeps: the
+// fast builder the start-up runs, and the recipes as written that it is tested against.
+template <bool Reference>
+void BM_Bank(benchmark::State& state) {
   for (auto _ : state) {
     std::srand(1);
     Sample* h = sample_new();
     Music* m = music_new();
-    for (int32_t k = 0; k < SOUND_INSTRUMENTS; ++k) music_add_instrument(m, sound_instrument(h, k));
+    Sample* bank[SOUND_INSTRUMENTS];
+    if (Reference) {
+      for (int32_t k = 0; k < SOUND_INSTRUMENTS; ++k) bank[k] = sound_instrument_reference(h, k);
+    } else {
+      sound_bank(h, bank);
+    }
+    for (Sample* instrument : bank) music_add_instrument(m, instrument);
     benchmark::DoNotOptimize(m->instruments->count);
     music_free(&m);
     sample_free(&h);
   }
 }
-BENCHMARK(BM_SynthesiseBank)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bank<false>)->Name("BM_SynthesiseBank")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bank<true>)->Name("BM_SynthesiseBankReference")->Unit(benchmark::kMillisecond);
 
 // Sixteen full voices of the 160000-sample loop, as in the running show.
 SoundMix* full_mixer() {
@@ -59,7 +68,9 @@ void BM_NewPattern(benchmark::State& state) {
   std::srand(3);
   Sample* h = sample_new();
   Music* m = music_new();
-  for (int32_t k = 0; k < SOUND_INSTRUMENTS; ++k) music_add_instrument(m, sound_instrument(h, k));
+  Sample* bank[SOUND_INSTRUMENTS];
+  sound_bank(h, bank);
+  for (Sample* instrument : bank) music_add_instrument(m, instrument);
   for (auto _ : state) {
     music_new_pattern(m);
     benchmark::DoNotOptimize(m->pattern->data[0]);

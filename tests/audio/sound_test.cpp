@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "audio/sample.h"
@@ -213,46 +216,92 @@ TEST(SoundBank, NoiseFamiliesDrawInOrder) {
   EXPECT_EQ(sound_instrument(h, 288), nullptr);
 }
 
-// The recipes written out with the public generators, one sound_fade_out per fade: the bank
-// builder, which shares one envelope per instrument, must give the same samples.
-Sample* noise_recipe(Sample* h, int32_t k) {
-  const bool low = k < 192;
-  const int32_t a = low ? k - 64 : 16 * k;
-  const int fades = low ? 3 : 5;
-  sample_set_length(h, 22050);
-  Sample* x = make(22050);
-  if (low) {
-    sound_sine(x, a);
-    sample_add(x, x);
-    sound_fade_out(x);
-  } else {
-    sound_square(x, a);
-    sample_add(x, x);
-    for (int i = 0; i < 5; ++i) sound_fade_out(x);
+// Where two builds of an instrument first differ ("" when equal): the index and both values.
+std::string first_difference(const Sample* fast, const Sample* recipe) {
+  if (!fast || !recipe) return fast == recipe ? "" : "one of them is null";
+  if (fast->length != recipe->length)
+    return "length " + std::to_string(fast->length) + " against " + std::to_string(recipe->length);
+  for (int32_t i = 0; i < fast->length; ++i) {
+    if (fast->data[i] != recipe->data[i])
+      return "index " + std::to_string(i) + ": fast " + std::to_string(fast->data[i]) + ", recipe " +
+             std::to_string(recipe->data[i]);
   }
-  sample_shr(x, a >> 9);
-  for (int32_t rate : {low ? 6 * a : 8 * a, low ? 8 * a : 16 * a}) {
-    sound_noise(h, rate);
-    for (int i = 0; i < fades; ++i) sound_fade_out(h);
-    sample_add(x, h);
-  }
-  sample_shr(x, 2);
-  for (int i = 0; i < (low ? 1 : 5); ++i) sound_fade_out(x);
-  return x;
+  return "";
 }
 
-TEST(SoundBank, SharedEnvelopeMatchesTheLiteralRecipe) {
-  Sample* h = sample_new();
-  for (int32_t k : {96, 150, 191, 192, 240, 287}) {
-    std::srand(unsigned(k));
-    Sample* want = noise_recipe(h, k);
-    std::srand(unsigned(k));
-    Sample* got = sound_instrument(h, k);
-    ASSERT_NE(got, nullptr);
-    EXPECT_EQ(values(got), values(want)) << k;
-    sample_free(&want);
-    sample_free(&got);
+// The fast builder against the recipes as written, on instruments of every family (the ends of
+// each, a tonal one with a halved fundamental, high ones with each shift 6 .. 8) under seeds
+// that give each noise burst other random values. The scratch and the random sequence must
+// end where the recipe leaves them too.
+TEST(SoundBank, FastBuilderMatchesTheRecipe) {
+  Sample* fast_h = sample_new();
+  Sample* recipe_h = sample_new();
+  for (int32_t k : {0, 40, 47, 95, 96, 150, 191, 192, 200, 240, 287}) {
+    for (unsigned seed : {1u, 977u, 0x5eed1u, 4000000007u}) {
+      std::srand(seed);
+      Sample* recipe = sound_instrument_reference(recipe_h, k);
+      const int recipe_next = std::rand();
+      std::srand(seed);
+      Sample* fast = sound_instrument(fast_h, k);
+      const int fast_next = std::rand();
+      ASSERT_NE(recipe, nullptr);
+      EXPECT_EQ(first_difference(fast, recipe), "") << "instrument " << k << ", seed " << seed;
+      EXPECT_EQ(first_difference(fast_h, recipe_h), "") << "scratch after " << k << ", seed " << seed;
+      EXPECT_EQ(fast_next, recipe_next) << "draws of " << k << ", seed " << seed;
+      sample_free(&recipe);
+      if (fast) sample_free(&fast);
+    }
   }
+  sample_free(&fast_h);
+  sample_free(&recipe_h);
+}
+
+// The start-up's whole bank against the recipes called in order 0 .. 287, as the soundtrack
+// called them: every instrument, the scratch it keeps and the random sequence after it.
+TEST(SoundBank, WholeBankMatchesTheRecipe) {
+  for (unsigned seed : {7316u, 42u}) {
+    std::srand(seed);
+    Sample* recipe_h = sample_new();
+    std::vector<Sample*> recipe(SOUND_INSTRUMENTS);
+    for (int32_t k = 0; k < SOUND_INSTRUMENTS; ++k) recipe[size_t(k)] = sound_instrument_reference(recipe_h, k);
+    const int recipe_next = std::rand();
+
+    std::srand(seed);
+    Sample* fast_h = sample_new();
+    Sample* fast[SOUND_INSTRUMENTS];
+    sound_bank(fast_h, fast);
+    EXPECT_EQ(std::rand(), recipe_next) << "seed " << seed;
+
+    int differing = 0;
+    for (int32_t k = 0; k < SOUND_INSTRUMENTS; ++k) {
+      const std::string d = first_difference(fast[k], recipe[size_t(k)]);
+      if (!d.empty() && ++differing <= 3) ADD_FAILURE() << "seed " << seed << ", instrument " << k << ", " << d;
+    }
+    EXPECT_EQ(differing, 0) << "instruments differing, seed " << seed;
+    EXPECT_EQ(first_difference(fast_h, recipe_h), "") << "scratch, seed " << seed;
+    for (Sample*& x : fast) {
+      if (x) sample_free(&x);
+    }
+    for (Sample*& x : recipe) sample_free(&x);
+    sample_free(&fast_h);
+    sample_free(&recipe_h);
+  }
+}
+
+TEST(SoundBank, MissingBuffers) {
+  Sample* bank[SOUND_INSTRUMENTS];
+  for (Sample*& x : bank) x = make(1);
+  Sample* kept[SOUND_INSTRUMENTS];
+  std::copy(std::begin(bank), std::end(bank), std::begin(kept));
+  sound_bank(nullptr, bank);  // every entry nulled, none built
+  for (Sample* x : bank) EXPECT_EQ(x, nullptr);
+  for (Sample*& x : kept) sample_free(&x);
+  Sample* h = sample_new();
+  sound_bank(h, nullptr);
+  EXPECT_EQ(h->length, 0);
+  EXPECT_EQ(sound_instrument_reference(nullptr, 0), nullptr);
+  EXPECT_EQ(sound_instrument_reference(h, -1), nullptr);
+  EXPECT_EQ(sound_instrument_reference(h, 288), nullptr);
   sample_free(&h);
 }
 
