@@ -9,8 +9,9 @@ heard from the next frame's block on, one buffer's latency (about 0.1 s) after t
 FRAMELOG holds one line per frame-pacing sleep of the demo ("S <monotonic seconds>") and one per
 image put to the window ("P <seconds>"); a scene change is a fade, a run of at least 200 puts
 without a sleep, and lasts from the last sleep before it to the first after. It also holds the
-device buffer of each configuration of the sound device ("L <seconds> <frames>") and each
-underrun the program was told of ("U <seconds>"); they are reported, not judged.
+device buffer of each configuration of the sound device ("L <seconds> <frames>"), each
+underrun the program was told of ("U <seconds>") and, once a second, the most sound it kept
+queued at the device in that second ("D <seconds> <frames>"); they are reported, not judged.
 
 REFERENCE.raw is what the same server played, at the same time, of a steady tone from a client
 with the show's starting buffer. A tone has no silence of its own, so a run of zeros in it is a
@@ -22,7 +23,10 @@ Prints the figures; with --check, exits 1 when the music did not start, when a r
 of 0.5 ms or more lies inside a scene once the first 45 s of music have played, or when a pause
 at a scene change is cut instead of ramped (a sample next to the silence above 64) or lasts
 longer than the change plus 100 ms; unless that silence overlaps a stall of the reference
-(widened by the show's largest buffer either way), which is the machine's and only counted.
+(widened by the show's largest buffer either way), which is the machine's and only counted. A
+ramped pause that is too long only because the show takes back, in the silence between scenes,
+the sound it lost to a stall it rode out (a stall of the reference within RESTORE_WINDOW before
+it), is the machine's too.
 """
 import array
 import sys
@@ -39,6 +43,10 @@ SLACK = 0.3             # latency between the frame loop and the server's playba
 # up to its buffer before the reference's or end up to that after: the show's largest buffer
 # (the stream's ring and the device's), with the two recordings' alignment well inside it.
 STALL_TOLERANCE = 0.3
+# A stall the show rides out costs it the sound of the frames the stall held up; it queues that
+# sound again in the next silence between scenes, which then lasts longer by as much. Scenes
+# last 10 to 30 s, so the next such silence comes within this.
+RESTORE_WINDOW = 35.0
 
 
 def zero_runs(a, start):
@@ -75,10 +83,16 @@ def classify(show_gaps, ref_gaps, tolerance):
     return found
 
 
+def stall_before(t, ref_gaps, window):
+    """The latest reference gap that ended within window seconds before t (or overlaps t), or None."""
+    before = [r for r in ref_gaps if r[0] <= t and t - (r[0] + r[1]) <= window]
+    return before[-1] if before else None
+
+
 def parse_log(lines):
-    """The frame log's sleeps and puts as (kind, seconds), the device buffers as (seconds, frames)
-    and the underruns' times."""
-    events, buffers, underruns = [], [], []
+    """The frame log's sleeps and puts as (kind, seconds), the device buffers as (seconds, frames),
+    the underruns' times and the sound queued at the device as (seconds, frames)."""
+    events, buffers, underruns, queued = [], [], [], []
     for line in lines:
         fields = line.split()
         if not fields:
@@ -90,7 +104,9 @@ def parse_log(lines):
             buffers.append((t, int(fields[2])))
         elif kind == "U":
             underruns.append(t)
-    return events, buffers, underruns
+        elif kind == "D":
+            queued.append((t, int(fields[2])))
+    return events, buffers, underruns, queued
 
 
 def main():
@@ -111,7 +127,7 @@ def main():
     with open(args[0], "rb") as f:
         audio.frombytes(f.read())
     with open(args[1]) as f:
-        events, buffers, underruns = parse_log(f)
+        events, buffers, underruns, queued = parse_log(f)
     ref = array.array("h")
     if ref_path:
         with open(ref_path, "rb") as f:
@@ -181,6 +197,8 @@ def main():
             if d > change[1] - change[0] + 0.1:
                 wrong.append("pause at %.3f s lasts %.0f ms, the scene change %.0f ms"
                              % (t - t0, d * 1000, (change[1] - change[0]) * 1000))
+        if stall is None and change is not None and ramped and wrong:
+            stall = stall_before(start / RATE, ref_gaps, RESTORE_WINDOW)
         if stall is not None:
             if wrong or not ramped:
                 excused.append((t - t0, d, "at a scene change" if change else "inside a scene", ramped, stall))
@@ -213,6 +231,15 @@ def main():
             buffers[0][1] / RATE * 1000, largest / RATE * 1000, len(buffers)))
     else:
         print("the show's device buffer: not logged (no sound device configured)")
+    if queued:
+        # The first ten seconds of music show the start target, before any stall raised it.
+        early = sorted(f for t, f in queued if music <= t <= music + 10) or [queued[0][1]]
+        print("sound queued at the device: %.0f ms at the start (the most each second, median of the first"
+              " 10 s of music), %.0f ms at most" % (early[len(early) // 2] / RATE * 1000,
+                                                    max(f for _, f in queued) / RATE * 1000))
+    # The end plays out what is queued and lets the device run dry: not an underrun.
+    last = events[-1][1] if events else 0
+    underruns = [u for u in underruns if u <= last]
     print("underruns the show saw: %d%s" % (len(underruns), "".join(
         "\n  at %.3f s" % (u - t0) for u in underruns)))
 

@@ -19,7 +19,9 @@ void pause_for(SndFeed* f, int32_t us) { f->ops->sleep_us(f->dev, std::max(us, 5
 // however many ways it shows. The device cut the sound already; the stream starts afresh once
 // the device holds the new target of silence and the ring its restart level.
 void ran_dry(SndFeed* f, double now) {
-  if (f->underrun_s < 0 || now - f->underrun_s > 0.5) {
+  // Only a cut in the sound counts: running dry on silence (while the show sets up, between
+  // scenes, paused) is not heard, and says little about the stalls to come.
+  if (sndstream_playing(f->stream) && (f->underrun_s < 0 || now - f->underrun_s > 0.5)) {
     ++f->underruns;
     sndlatency_underrun(&f->latency, now);
   }

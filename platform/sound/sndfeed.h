@@ -2,15 +2,17 @@
 // SndStream at the device's own clock, and sizes how much sound it keeps queued at the device.
 //
 // The device (on desktops the sound server) holds a soft target of sound, not its whole buffer:
-// 50 ms to begin with (30 to 50 ms, a period at a time), so the sound follows the picture closely. When the device runs dry anyway
-// (the machine or the server stalled for longer than that), the target doubles, up to 200 ms.
-// It comes down again by 20 ms after a minute in which the sound held with room to spare: the
-// least the device held while the sound played on (the deepest stall ridden out) was more than
-// a step and a period. Raising restarts the sound (it was lost already); lowering is heard as
-// nothing at all, because the stream's rate control plays the surplus away within half a
-// percent of the speed. While the ring runs short for a moment (a late frame), the loop lets the
-// device play on from what it holds instead of fading out at once; only blocks that stay away
-// (a fade between scenes, the pause, the end) fade the sound out.
+// 50 ms to begin with (30 to 50 ms, a period at a time), so the sound follows the picture
+// closely. When the device runs dry anyway while the sound plays (the machine or the server
+// stalled for longer than that), the target doubles, up to 200 ms; running dry on silence is not
+// heard and changes nothing. The target comes down again by 20 ms after a minute in which the
+// sound held with room to spare: the least the device held while the sound played on (the
+// deepest stall ridden out) was 30 ms or more. Raising restarts the sound (it was lost already);
+// lowering is heard as nothing at all, because the stream's rate control plays the surplus away
+// within half a percent of the speed. While the ring runs short for a moment (a late frame),
+// the loop lets the device play on from what it holds instead of fading out at once; only
+// blocks that stay away (a fade between scenes, the pause, the end) fade the sound out. The
+// sound a ridden-out stall cost is queued again in the next such silence.
 //
 // A device that fails (the sound server went away, the card was unplugged, writes keep failing)
 // is closed, and opened afresh at once and then once a second for as long as the show runs; the

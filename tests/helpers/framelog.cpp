@@ -3,9 +3,10 @@
 // ("P <monotonic seconds>") to the file named by KROM_FRAMELOG. A scene is a run of frames, each
 // with its sleep; a scene change is a fade, hundreds of puts without a sleep between them.
 // From the sound thread it also writes the device buffer each successful ALSA configuration set
-// ("L <seconds> <frames>") and each underrun the device reported ("U <seconds>"), to a write or
-// to a question for the room to write, so that a gap in what the server played can be laid
-// beside what the program itself saw.
+// ("L <seconds> <frames>"), each underrun the device reported ("U <seconds>"), to a write or
+// to a question for the room to write, and the most the device held each second ("D <seconds>
+// <frames>"), so that a gap in what the server played can be laid beside what the program
+// itself saw.
 #include <X11/Xlib.h>
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -89,9 +91,25 @@ extern "C" snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, const void* buffer, 
 }
 
 // A feeder that asks for the room before writing is told of an underrun here, not by the write.
+// The sound the program keeps queued at the device changes without a new configuration: once a
+// second, the most it held in that second ("D <seconds> <frames>"), from the room the device
+// reported against its buffer.
 extern "C" snd_pcm_sframes_t snd_pcm_avail(snd_pcm_t* pcm) {
   static AvailFn next = reinterpret_cast<AvailFn>(dlsym(RTLD_NEXT, "snd_pcm_avail"));
+  static thread_local long most = -1;
+  static thread_local time_t second = 0;
   const snd_pcm_sframes_t result = next(pcm);
   if (result == -EPIPE) note('U');
+  snd_pcm_uframes_t buffer = 0, period = 0;
+  if (result >= 0 && snd_pcm_get_params(pcm, &buffer, &period) >= 0 && snd_pcm_uframes_t(result) <= buffer) {
+    most = std::max(most, long(buffer - snd_pcm_uframes_t(result)));
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec != second) {
+      if (second != 0) note('D', most);
+      second = now.tv_sec;
+      most = -1;
+    }
+  }
   return result;
 }

@@ -51,14 +51,30 @@ class StallsTest(unittest.TestCase):
                 self.assertEqual(heard.stalls(array.array("h", samples)), expected)
 
 
+class StallBeforeTest(unittest.TestCase):
+    def test_cases(self):
+        # (name, time of an overlong pause, the reference's gaps, the stall it is laid to)
+        cases = [
+            ("a stall 20 s before", 50.0, [(30.0, 0.1)], (30.0, 0.1)),
+            ("the latest of two", 50.0, [(20.0, 0.1), (40.0, 0.05)], (40.0, 0.05)),
+            ("a stall longer ago than the window", 50.0, [(10.0, 0.1)], None),
+            ("a stall after the pause", 50.0, [(50.5, 0.1)], None),
+            ("no stall", 50.0, [], None),
+        ]
+        for name, t, ref, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(heard.stall_before(t, ref, 35.0), expected)
+
+
 class ParseLogTest(unittest.TestCase):
     def test_kinds_are_kept_apart(self):
         lines = ["S 1.000000000\n", "L 1.000100000 1764\n", "P 1.010000000\n", "U 2.500000000\n", "\n",
-                 "S 1.020000000\n", "L 2.600000000 4410\n"]
-        events, buffers, underruns = heard.parse_log(lines)
+                 "S 1.020000000\n", "L 2.600000000 4410\n", "D 3.000000000 2205\n"]
+        events, buffers, underruns, queued = heard.parse_log(lines)
         self.assertEqual(events, [("S", 1.0), ("P", 1.01), ("S", 1.02)])
         self.assertEqual(buffers, [(1.0001, 1764), (2.6, 4410)])
         self.assertEqual(underruns, [2.5])
+        self.assertEqual(queued, [(3.0, 2205)])
 
 
 if __name__ == "__main__":
