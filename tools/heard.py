@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Judges what a sound server heard of the show.
 
-Usage: heard.py CAPTURE.raw FRAMELOG [--ref REFERENCE.raw] [--check]
+Usage: heard.py CAPTURE.raw FRAMELOG [--ref REFERENCE.raw] [--end SECONDS] [--check]
 
 CAPTURE.raw is what the server played (signed 16-bit mono at 44100). Its time line is tied to
 the frame log's by the music's start: the first pattern is made on the intro's 160th frame and
@@ -18,6 +18,11 @@ with the show's starting buffer. A tone has no silence of its own, so a run of z
 stall of the machine or the server, which every client of a small buffer meets. The two
 recorders are stopped by one signal, so the recordings end together and their time lines are
 tied at the ends.
+
+SECONDS is the monotonic time at which the capture's recorder was stopped (its last sample, to
+within the recorder's last unwritten fragment of about 20 ms): with it, the picture-to-sound
+offset is measured at each pause between scenes, from the show's last frame before the fade (its
+last block) to the silence in the capture.
 
 Prints the figures; with --check, exits 1 when the music did not start, when a run of exact zeros
 of 0.5 ms or more lies inside a scene once the first 45 s of music have played, or when a pause
@@ -110,7 +115,7 @@ def parse_log(lines):
 
 
 def main():
-    args, check, ref_path = [], False, None
+    args, check, ref_path, cap_end = [], False, None, None
     argv = sys.argv[1:]
     while argv:
         a = argv.pop(0)
@@ -118,10 +123,13 @@ def main():
             check = True
         elif a == "--ref" and argv:
             ref_path = argv.pop(0)
+        elif a == "--end" and argv:
+            cap_end = float(argv.pop(0))
         else:
             args.append(a)
     if len(args) != 2:
-        print("usage: heard.py CAPTURE.raw FRAMELOG [--ref REFERENCE.raw] [--check]", file=sys.stderr)
+        print("usage: heard.py CAPTURE.raw FRAMELOG [--ref REFERENCE.raw] [--end SECONDS] [--check]",
+              file=sys.stderr)
         sys.exit(2)
     audio = array.array("h")
     with open(args[0], "rb") as f:
@@ -179,7 +187,7 @@ def main():
 
     gaps = [(start, length) for start, length in zero_runs(audio, max(settled, 1)) if start + length < len(audio)]
     machine = classify([(s / RATE, n / RATE) for s, n in gaps], ref_gaps, STALL_TOLERANCE)
-    inside, unramped, pauses, excused = [], 0, [], []
+    inside, unramped, pauses, excused, offsets = [], 0, [], [], []
     for (start, length), stall in zip(gaps, machine):
         t = t0 + start / RATE
         d = length / RATE
@@ -192,6 +200,8 @@ def main():
                          % (d * 1000, t - t0, prev, nxt))
         else:
             pauses.append((t - t0, d, change[1] - change[0]))
+            if cap_end is not None:
+                offsets.append(cap_end - (len(audio) - start) / RATE - change[0])
             if not ramped:
                 wrong.append("pause at %.3f s is cut, not ramped (samples %d and %d next to it)" % (t - t0, prev, nxt))
             if d > change[1] - change[0] + 0.1:
@@ -223,6 +233,10 @@ def main():
     print("scene changes judged: %d; pauses at them: %d%s" % (
         sum(1 for c in changes if c[0] > music + SETTLE and c[1] < end), len(pauses),
         "".join("\n  at %.2f s: %.0f ms (change %.0f ms)" % (t, d * 1000, c * 1000) for t, d, c in pauses)))
+
+    if offsets:
+        print("picture-to-sound offset at the pauses (the last frame before a fade to the silence): %s ms"
+              % ", ".join("%.0f" % (o * 1000) for o in offsets))
 
     # What the program itself saw of its device.
     if buffers:

@@ -102,6 +102,7 @@ done
 dpid_done=$dpid; dpid=""
 sleep 0.5
 kill -0 "$tpid" 2>/dev/null || { echo "heard: the reference tone stopped early: $(cat "$scratch/tone.err")" >&2; exit 1; }
+stop_real=$EPOCHREALTIME
 kill -INT "$rpid" "$fpid" 2>/dev/null || true
 wait "$rpid" "$fpid" 2>/dev/null || true
 rpid="" fpid=""
@@ -130,4 +131,9 @@ if [ -n "${KROM_HEARD_KEEP:-}" ]; then
   mkdir -p "$KROM_HEARD_KEEP"
   cp "$scratch/heard.raw" "$scratch/ref.raw" "$scratch/frames.log" "$scratch/pa/pulse.log" "$KROM_HEARD_KEEP/"
 fi
-python3 "$here/heard.py" "$scratch/heard.raw" "$scratch/frames.log" --ref "$scratch/ref.raw" $check
+# The capture's end on the frame log's clock (monotonic): the recorder's stop, taken from the
+# wall clock. (Its start is no use: a recorder's first samples come a second or two after it was
+# launched, while the sink gets going.)
+apart=$(python3 -c 'import time; print("%.6f" % (time.clock_gettime(time.CLOCK_REALTIME) - time.clock_gettime(time.CLOCK_MONOTONIC)))')
+end_mono=$(awk -v l="$stop_real" -v a="$apart" 'BEGIN { printf "%.6f", l - a }')
+python3 "$here/heard.py" "$scratch/heard.raw" "$scratch/frames.log" --ref "$scratch/ref.raw" --end "$end_mono" $check
