@@ -1,8 +1,8 @@
 // The platform seam for the real show: wall-clock sleeping, the time as seed, and the sound
 // output (the OSS device, else ALSA).
 #include "platform/platform.h"
-#include "platform/ossdev.h"
 #include "platform/sound/alsadev.h"
+#include "platform/sound/ossdev.h"
 
 #include <time.h>
 

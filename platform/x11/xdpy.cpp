@@ -16,8 +16,8 @@
 
 #include "image/ident.h"
 #include "image/img.h"
+#include "platform/x11/xpix.h"
 #include "platform/x11/xshared.h"
-#include "platform/xpix.h"
 
 namespace {
 

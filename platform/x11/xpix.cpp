@@ -1,6 +1,6 @@
 // XPIX: frame words to the pixels of any TrueColor layout, through three 256-entry tables built
 // once per window, so that a frame costs one look-up per channel and one store per pixel.
-#include "platform/xpix.h"
+#include "platform/x11/xpix.h"
 
 #include <bit>
 #include <cstdlib>
