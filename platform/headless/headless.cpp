@@ -28,6 +28,7 @@
 #include "platform/headless/videoout.h"
 #include "platform/headless/wavout.h"
 #include "platform/platform.h"
+#include "platform/snddev.h"
 #include "platform/xdpy.h"
 #include "platform/xkbd.h"
 #include "scenes/scenes.h"

@@ -3,7 +3,7 @@
 // feeder thread keeps the device fed at its own clock from a SndStream (rate control, ramps);
 // the frame loop's writes only fill the stream, so they never wait on the device.
 #pragma once
-#include "platform/platform.h"
+#include "platform/snddev.h"
 
 // Opens ALSA's "default" playback device for signed 16-bit mono at 44100 per second with at most
 // 40 ms of device buffer; `path` is not used. Null, silently, when there is no such device.

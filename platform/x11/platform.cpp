@@ -1,6 +1,7 @@
 // The platform seam for the real show: wall-clock sleeping, the time as seed, and the sound
 // output (the OSS device, else ALSA).
 #include "platform/platform.h"
+#include "platform/snddev.h"
 #include "platform/sound/alsadev.h"
 #include "platform/sound/ossdev.h"
 

@@ -28,7 +28,7 @@
 
 #include "audio/list.h"
 #include "audio/sample.h"
-#include "platform/platform.h"
+#include "platform/snddev.h"
 #include "platform/sound/ossdev.h"
 
 namespace {

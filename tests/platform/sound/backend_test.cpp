@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "platform/snddev.h"
 #include "platform/sound/alsadev.h"
 #include "platform/sound/ossdev.h"
 
