@@ -103,7 +103,7 @@ void demo_start() {
     demo.main_font->y = 240;
     font_print(demo.main_font, "LOADING...\n");
   }
-  demo_present();
+  demo_present(PresentKind::loading);
 
   demo.ball_font = make_sprite_font(res_balls, res_balls_size);
   demo.star_font = make_sprite_font(res_stars, res_stars_size);
@@ -157,7 +157,7 @@ void demo_clear() {
   }
 }
 
-void demo_present() {
+void demo_present(PresentKind kind) {
   if (demo.mirror_mode == 1) {
     imgfx_mirror4(demo.screen);
   } else if (demo.mirror_mode == 2) {
@@ -174,13 +174,13 @@ void demo_present() {
     imgfx_blur_h(shown, demo.blur_image, 2, 2, 2);
     shown = demo.blur_image;
   }
-  xdpy_present(demo.display, shown);
+  xdpy_present(demo.display, shown, kind);
 }
 
 void demo_fade_to_black() {
   for (int32_t i = 0; i < demo_fade_steps && !platform_should_stop(); ++i) {
     img_sub_colour(demo.screen, 0x010101);
-    xdpy_present(demo.display, demo.screen);
+    xdpy_present(demo.display, demo.screen, PresentKind::fade);
   }
 }
 
@@ -194,6 +194,10 @@ void demo_play(const Scene& scene) {
   if (scene.teardown) scene.teardown();
 }
 
+int32_t demo_visit_presents(const Scene& scene) {
+  return demo_fade_steps + scene.frames + (scene.teardown ? demo_fade_steps : 0);
+}
+
 void demo_frame_loop(const Scene& scene) {
   for (int32_t frame = 0; frame < scene.frames && !platform_should_stop(); ++frame) {
     fps_begin(demo.pacer);
@@ -202,7 +206,7 @@ void demo_frame_loop(const Scene& scene) {
     demo_draw_rate();
     if (scene.draw && scene.draw_after_rate) scene.draw();
     if (scene.caption) scene.caption();
-    demo_present();
+    demo_present(PresentKind::frame);
     soundtrack_pump();
     demo_poll_keys();
     if (demo.next_scene) {

@@ -7,9 +7,25 @@
 
 struct Fps;
 
-// Reads the command line before anything else. Platforms that take options may print the usage
-// and ask to stop at once (platform_should_stop), leaving the status to platform_finish.
-void platform_init(int argc, char** argv);
+// A scene as the platform is told it: enough to list the scenes and to count the presents of a
+// cycle ahead (the recorder's --list-scenes and progress line) without the show's own headers.
+struct PlatformScene {
+  const char* name;    // "intro", "vector", ...: as platform_scene_begin names it
+  int32_t frames;      // frame limit of one visit
+  int32_t presents;    // presents of a visit that no key cuts short: fade-in, frames, fade-out
+};
+// The show's plan: the start-up, the intro once, then the cycle of scenes in order, forever.
+struct PlatformShow {
+  int32_t startup_presents;     // the loading screen and the fade that ends the start-up
+  PlatformScene intro;
+  const PlatformScene* cycle;   // cycle_length scenes; a cycle begins with cycle[0]
+  int32_t cycle_length;
+};
+
+// Reads the command line and learns the show's plan before anything else (a platform that
+// keeps the plan copies it). Platforms that take options may print the usage and ask to stop
+// at once (platform_should_stop), leaving the status to platform_finish.
+void platform_init(int argc, char** argv, const PlatformShow* show);
 // Asked by the show's loops (scene sequence, frame loop, fade, pause): true once the platform
 // wants the show to end, e.g. the recorder at its frame limit. The window never asks.
 bool platform_should_stop();

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/demo.h"
 #include "image/img.h"
 #include "platform/fps.h"
 #include "platform/headless/keyscript.h"
@@ -31,15 +30,14 @@
 #include "platform/snddev.h"
 #include "platform/xdpy.h"
 #include "platform/xkbd.h"
-#include "scenes/scenes.h"
 
 namespace {
 
-// The present whose span is not known yet: it lasts until the next present, and what happened
-// in between (a key poll, sound) says what kind of present it was.
+// The present whose span is not known yet: it lasts until the next present, and carries the
+// sound written in between.
 struct Pending {
   bool held = false;
-  PresentKind kind = PresentKind::fade;   // loading or fade until a key poll makes it a frame
+  PresentKind kind = PresentKind::fade;   // as the show named it
   int32_t rate = 50;                      // the show's frame rate when it was presented
   std::vector<uint32_t> pixels;           // kept only for a video
   std::vector<int16_t> sound;             // written after it
@@ -47,6 +45,10 @@ struct Pending {
 
 struct Recorder {
   RecOptions options;
+  // The show's plan (platform_init): the start-up's presents, the intro, the cycle of scenes.
+  long startup_presents = 0;
+  PlatformScene intro = {};
+  std::vector<PlatformScene> cycle;
   KeyScript keys;
   RecStats stats;
   Timeline timeline;
@@ -134,14 +136,11 @@ void hold(const Image* image, PresentKind kind) {
   p.pixels.assign(image->pixels, image->pixels + std::size_t(image->width) * std::size_t(image->height));
 }
 
-// Presents of a cycle and before the first one when no key cuts a scene short: the loading
-// screen and the start-up fade, the intro's fade-in and frames; then each scene's fade-in, its
-// frames and, where it has a teardown, its fade-out.
-long nominal_cycle_start() { return 1 + 2L * demo_fade_steps + scene_intro.frames; }
+// Presents before the first cycle and of a cycle when no key cuts a scene short, from the plan.
+long nominal_cycle_start() { return rec.startup_presents + rec.intro.presents; }
 long nominal_cycle_presents() {
   long presents = 0;
-  for (const Scene& scene : scene_sequence)
-    presents += demo_fade_steps + scene.frames + (scene.teardown ? demo_fade_steps : 0);
+  for (const PlatformScene& scene : rec.cycle) presents += scene.presents;
   return presents;
 }
 
@@ -198,8 +197,13 @@ void open_outputs() {
 
 }  // namespace
 
-void platform_init(int argc, char** argv) {
+void platform_init(int argc, char** argv, const PlatformShow* show) {
   rec.start_us = now_us();
+  if (show) {
+    rec.startup_presents = show->startup_presents;
+    rec.intro = show->intro;
+    if (show->cycle && show->cycle_length > 0) rec.cycle.assign(show->cycle, show->cycle + show->cycle_length);
+  }
   std::set_new_handler(on_out_of_memory);
   std::string error;
   switch (recopts_parse(argc, argv, &rec.options, &error)) {
@@ -209,8 +213,8 @@ void platform_init(int argc, char** argv) {
       rec.stop = true;
       return;
     case RecParse::list_scenes:
-      std::printf("%s %d\n", scene_intro.name, int(scene_intro.frames));
-      for (const Scene& scene : scene_sequence) std::printf("%s %d\n", scene.name, int(scene.frames));
+      if (rec.intro.name) std::printf("%s %d\n", rec.intro.name, int(rec.intro.frames));
+      for (const PlatformScene& scene : rec.cycle) std::printf("%s %d\n", scene.name, int(scene.frames));
       rec.status = std::fflush(stdout) == 0 ? 0 : 1;
       rec.stop = true;
       return;
@@ -279,7 +283,7 @@ void platform_scene_begin(const char* name) {
   if (stopping()) return;
   if (rec.stats.startup_ms < 0) rec.stats.startup_ms = (now_us() - rec.start_us) / 1000.0;
   // A cycle starts with the first scene of the sequence.
-  if (name && std::strcmp(name, scene_sequence[0].name) == 0) {
+  if (name && !rec.cycle.empty() && std::strcmp(name, rec.cycle[0].name) == 0) {
     if (rec.cycle_start >= 0 && rec.presents_per_cycle == 0) rec.presents_per_cycle = rec.presents - rec.cycle_start;
     if (rec.cycle_start < 0) rec.cycle_start = rec.presents;
     if (rec.options.cycles > 0 && rec.cycles_begun == rec.options.cycles) {
@@ -301,7 +305,7 @@ void xdpy_resize(XDpy* dpy, int32_t width, int32_t height) {
   dpy->height = height;
 }
 
-void xdpy_present(XDpy* dpy, const Image* image) {
+void xdpy_present(XDpy* dpy, const Image* image, PresentKind kind) {
   if (!dpy || !img_valid(image) || stopping()) return;
   const long index = rec.presents++;
   std::string error;
@@ -319,21 +323,18 @@ void xdpy_present(XDpy* dpy, const Image* image) {
     return fail("cannot write video \"" + rec.options.video_path + "\": a frame changed size");
   }
   close_pending();
-  hold(image, index == 0 ? PresentKind::loading : PresentKind::fade);
+  hold(image, kind);
   show_progress(false);
   if (rec.presents >= rec.options.frames) rec.stop = true;
 }
 
 void xdpy_wait_input(int32_t) {}
 
-// The keyboard: the script. A poll after a present makes that present a frame of the show's
-// frame loop (fades poll no keys); keys 5 and 6 set the rate of the frames that follow.
+// The keyboard: the script. Keys 5 and 6 set the rate of the frames that follow.
 XKbd* xkbd_new() { return &the_keyboard; }
 
 void xkbd_poll(XKbd* kbd) {
-  if (!kbd) return;
-  if (rec.pending.held && rec.pending.kind != PresentKind::loading) rec.pending.kind = PresentKind::frame;
-  if (stopping()) return;
+  if (!kbd || stopping()) return;
   const char key = keyscript_poll(&rec.keys, rec.presents);
   if (!key) return;
   if (key == '5') rec.rate = 25;

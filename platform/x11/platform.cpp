@@ -13,7 +13,7 @@
 #include <cstring>
 #include <ctime>
 
-void platform_init(int argc, char** argv) {
+void platform_init(int argc, char** argv, const PlatformShow*) {
   if (argc < 2) return;
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::puts("usage: krom7316\n"

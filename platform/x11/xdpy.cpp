@@ -184,7 +184,7 @@ void xdpy_resize(XDpy* dpy, int32_t width, int32_t height) {
   XFlush(xshared.display);
 }
 
-void xdpy_present(XDpy* dpy, const Image* image) {
+void xdpy_present(XDpy* dpy, const Image* image, PresentKind) {
   if (!dpy || !img_valid(image) || !xshared.display || !xshared.window) {
     xdpy_error();
     return;
