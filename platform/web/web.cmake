@@ -3,8 +3,9 @@
 # The show's loops wait by giving the browser its turn at the pacer's sleep, the present and the
 # pause; ASYNCIFY lets those waits return to the browser and resume the loop where it stood.
 file(GLOB web_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
-add_executable(krom7316 driver/main.cpp ${web_srcs})
-target_link_libraries(krom7316 PRIVATE krom m)
+add_library(krom_platform_web OBJECT ${web_srcs})
+add_executable(krom7316 driver/main.cpp)
+target_link_libraries(krom7316 PRIVATE krom krom_platform_web m)
 target_link_options(krom7316 PRIVATE
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE=1 -sEXPORT_NAME=createKrom -sENVIRONMENT=web
