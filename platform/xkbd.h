@@ -10,3 +10,7 @@ struct XKbd {
 
 XKbd* xkbd_new();            // one record per process; every call returns it
 void xkbd_poll(XKbd* kbd);   // never blocks
+
+// For the platforms' xkbd_new: a zeroed record with its text buffer, which lives as long as the
+// process; null when memory runs out.
+XKbd* xkbd_alloc();
