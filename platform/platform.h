@@ -1,8 +1,10 @@
-// The platform seam. The show calls only these functions (and those of xdpy.h, xkbd.h, fps.h);
-// platform/x11 implements them for the window and the real sound device, platform/headless for
-// the recorder (frames to PNG, sound to WAV, scripted keys, no sleeping).
+// The platform seam: all the show asks of what runs it. Beside this file: the window (xdpy.h),
+// the keys (xkbd.h), the sound (snddev.h) and the pacer (fps.h), which times frames on the clock
+// below. Each platform implements the seam: platform/x11 with platform/sound (the window and the
+// native sound), platform/web (the page), recorder/headless.cpp (the recorder: files, scripted
+// keys, no sleeping) and, for the unit tests, tests/helpers/test_platform.cpp. The show calls down
+// into the seam and a program links one platform (docs/architecture.md).
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 struct Fps;

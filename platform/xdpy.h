@@ -1,4 +1,6 @@
-// XDPY: the one 256 x 256 window titled "KROM7316" and the per-frame image transfer.
+// XDPY: the one 256 x 256 window titled "KROM7316" and the per-frame image transfer. A seam:
+// the X11 window (platform/x11/xdpy.cpp), the page's canvas (platform/web/xdpy.cpp) and the
+// recorder's frame sink (recorder/headless.cpp) implement it.
 #pragma once
 #include <cstdint>
 
