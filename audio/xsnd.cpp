@@ -9,7 +9,7 @@
 #include "audio/list.h"
 #include "audio/sample.h"
 #include "image/ident.h"
-#include "platform/platform.h"
+#include "platform/snddev.h"
 
 namespace {
 

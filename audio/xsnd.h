@@ -1,7 +1,7 @@
 // XSND: the output stream of the show (16-bit signed little-endian mono, 44100 per second).
 // A queue of Sample buffers (not owned); each xsnd_play hands the sound backend one block, at
 // most one frame's worth of samples, without waiting. The backend is the platform's (the OSS
-// device "/dev/dsp" first), reached only through the snddev_* seam of platform/platform.h. With
+// device "/dev/dsp" first), reached only through the snddev_* seam of platform/snddev.h. With
 // no backend the stream is silent: every later call writes nothing and nothing is printed.
 #pragma once
 #include <cstdint>

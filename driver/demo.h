@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/xdpy.h"
+
 struct XDpy;
 struct XKbd;
 struct XSnd;
@@ -43,9 +45,12 @@ extern DemoState demo;
 
 void demo_start();
 void demo_clear();
-void demo_present();
+// The post-effect chain, then the present of its result as `kind` (the loading screen or a frame).
+void demo_present(PresentKind kind);
 // Fades the screen to black in demo_fade_steps presents, one step of 1 per channel each.
 constexpr int32_t demo_fade_steps = 256;
+// Presents of the start-up: the loading screen and the fade that ends it.
+constexpr int32_t demo_startup_presents = 1 + demo_fade_steps;
 void demo_fade_to_black();
 void demo_poll_keys();
 void demo_pause();
@@ -63,6 +68,9 @@ void demo_fill_palette(Sample* palette);
 // One visit of a scene: names it to the platform, sets it up, fades in, plays its frames, and
 // tears it down.
 void demo_play(const Scene& scene);
+// Presents of a visit that no key cuts short: the fade-in, the frames and, where the scene has a
+// teardown, the fade-out it makes.
+int32_t demo_visit_presents(const Scene& scene);
 // The frame skeleton: at most scene.frames frames of clear, draw, rate, caption, present, sound,
 // keys and pacing; SPACE (next_scene) ends it after the current frame, a stop request of the
 // platform before the next. The drawing runs before the rate display, or after it when the

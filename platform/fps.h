@@ -2,6 +2,8 @@
 // fps_begin / fps_end bracket a frame's work; fps_sleep sleeps out the rest of the period, to
 // a deadline on a monotonic clock that advances one period a frame, so that the time outside
 // the work and the sleeps' own lateness are made up and frames average the period exactly.
+// The clock and the sleep are the platform's (platform.h); the pacer itself is the same on every
+// platform and is built into the show's library.
 #pragma once
 #include <cstdint>
 

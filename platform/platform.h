@@ -1,15 +1,33 @@
-// The platform seam. The show calls only these functions (and those of xdpy.h, xkbd.h, fps.h);
-// platform/x11 implements them for the window and the real sound device, platform/headless for
-// the recorder (frames to PNG, sound to WAV, scripted keys, no sleeping).
+// The platform seam: all the show asks of what runs it. Beside this file: the window (xdpy.h),
+// the keys (xkbd.h), the sound (snddev.h) and the pacer (fps.h), which times frames on the clock
+// below. Each platform implements the seam: platform/x11 with platform/sound (the window and the
+// native sound), platform/web (the page), recorder/headless.cpp (the recorder: files, scripted
+// keys, no sleeping) and, for the unit tests, tests/helpers/test_platform.cpp. The show calls down
+// into the seam and a program links one platform (docs/architecture.md).
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 struct Fps;
 
-// Reads the command line before anything else. Platforms that take options may print the usage
-// and ask to stop at once (platform_should_stop), leaving the status to platform_finish.
-void platform_init(int argc, char** argv);
+// A scene as the platform is told it: enough to list the scenes and to count the presents of a
+// cycle ahead (the recorder's --list-scenes and progress line) without the show's own headers.
+struct PlatformScene {
+  const char* name;    // "intro", "vector", ...: as platform_scene_begin names it
+  int32_t frames;      // frame limit of one visit
+  int32_t presents;    // presents of a visit that no key cuts short: fade-in, frames, fade-out
+};
+// The show's plan: the start-up, the intro once, then the cycle of scenes in order, forever.
+struct PlatformShow {
+  int32_t startup_presents;     // the loading screen and the fade that ends the start-up
+  PlatformScene intro;
+  const PlatformScene* cycle;   // cycle_length scenes; a cycle begins with cycle[0]
+  int32_t cycle_length;
+};
+
+// Reads the command line and learns the show's plan before anything else (a platform that
+// keeps the plan copies it). Platforms that take options may print the usage and ask to stop
+// at once (platform_should_stop), leaving the status to platform_finish.
+void platform_init(int argc, char** argv, const PlatformShow* show);
 // Asked by the show's loops (scene sequence, frame loop, fade, pause): true once the platform
 // wants the show to end, e.g. the recorder at its frame limit. The window never asks.
 bool platform_should_stop();
@@ -25,38 +43,3 @@ void platform_sleep_until_us(double deadline_us);
 // Told when a frame's work is measured (fps_end) and when a scene starts (its name).
 void platform_frame_done(const Fps* fps);
 void platform_scene_begin(const char* name);
-
-// The sound output, used by XSND only. A backend takes finished blocks of signed 16-bit mono
-// samples at 44100 per second (little-endian words) and never blocks the frame loop. Each
-// platform chooses its backends in snddev_open; writing and closing go through the backend's
-// own table, so XSND never knows which one it has.
-struct SndDev;
-struct SndDevOps {
-  const char* name;                                                 // "oss", "alsa", ...
-  long (*write)(SndDev* dev, const int16_t* samples, int32_t count);   // samples taken, or -1
-  void (*close)(SndDev* dev);                                       // also frees dev
-};
-// Every backend's record begins with this header.
-struct SndDev {
-  const SndDevOps* ops;
-};
-// What an opened backend agreed to: the device's answers to the sample rate (44100 asked),
-// the format (16, signed 16-bit little-endian), the channels (0, mono) and its block in bytes.
-struct SndDevAnswer {
-  int32_t rate;
-  int32_t format;
-  int32_t stereo;
-  int32_t block_bytes;
-};
-// One way of opening a backend; null (silently) when it cannot be had.
-using SndDevOpen = SndDev* (*)(const char* path, SndDevAnswer* answer);
-
-// The platform's sound output; `path` names the OSS device, which is tried first where the
-// platform has one. Null, silently, when there is no output at all.
-SndDev* snddev_open(const char* path, SndDevAnswer* answer);
-// The first of `count` backends that opens, in order; null when none does.
-SndDev* snddev_open_first(const SndDevOpen* backends, int count, const char* path, SndDevAnswer* answer);
-// Hands `count` samples to the backend: returns how many it took (0 .. count), -1 on failure.
-long snddev_write(SndDev* dev, const int16_t* samples, int32_t count);
-// Closes the backend and nulls the caller's reference.
-void snddev_close(SndDev** dev);

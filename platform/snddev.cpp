@@ -1,6 +1,6 @@
-// SNDDEV: the sound-output seam. The calls every backend shares: choosing the first backend
+// SNDDEV: the calls every sound backend shares (declared in snddev.h): choosing the first backend
 // that opens, handing it a block, closing it.
-#include "platform/platform.h"
+#include "platform/snddev.h"
 
 SndDev* snddev_open_first(const SndDevOpen* backends, int count, const char* path, SndDevAnswer* answer) {
   if (!backends || !answer) return nullptr;

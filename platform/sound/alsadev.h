@@ -4,7 +4,7 @@
 // sizes the sound queued at the device to what the machine needs (sndfeed.h); the frame loop's
 // writes only fill the stream, so they never wait on the device.
 #pragma once
-#include "platform/platform.h"
+#include "platform/snddev.h"
 
 // Opens ALSA's "default" playback device for signed 16-bit mono at 44100 per second; `path` is
 // not used. Null, silently, when there is no such device.

@@ -74,7 +74,7 @@ EM_JS(void, web_note_work, (), {
 
 }  // namespace
 
-void platform_init(int, char**) {}
+void platform_init(int, char**, const PlatformShow*) {}
 
 // The show's loops may ask whether the platform wants them to end, and the exit path lets the
 // platform close its outputs and choose the status. The page never asks to stop (the viewer's

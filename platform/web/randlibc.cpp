@@ -4,7 +4,7 @@
 // definitions replace the C library's at link time. Both pairs share one generator, as on Linux.
 #include <cstdlib>
 
-#include "platform/sysrand.h"
+#include "platform/web/sysrand.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 # The show's loops wait by giving the browser its turn at the pacer's sleep, the present and the
 # pause; ASYNCIFY lets those waits return to the browser and resume the loop where it stood.
 file(GLOB web_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
-add_executable(krom7316 driver/main.cpp ${web_srcs})
-target_link_libraries(krom7316 PRIVATE krom m)
+add_library(krom_platform_web OBJECT ${web_srcs})
+add_executable(krom7316 driver/main.cpp)
+target_link_libraries(krom7316 PRIVATE krom krom_platform_web m)
 target_link_options(krom7316 PRIVATE
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE=1 -sEXPORT_NAME=createKrom -sENVIRONMENT=web
@@ -22,7 +23,7 @@ if(KROM_TESTS AND EXISTS /usr/src/googletest/CMakeLists.txt)
   target_compile_options(gtest PRIVATE -w)
   target_compile_options(gtest_main PRIVATE -w)
   enable_testing()
-  add_library(krom_web_rand OBJECT platform/web/randlibc.cpp platform/sysrand.cpp)
+  add_library(krom_web_rand OBJECT platform/web/randlibc.cpp platform/web/sysrand.cpp)
   add_library(krom_no_sound_device OBJECT tests/helpers/no_sound_device.cpp platform/snddev.cpp)
   function(krom_web_tests dir)
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
@@ -47,7 +48,7 @@ if(KROM_TESTS AND EXISTS /usr/src/googletest/CMakeLists.txt)
   krom_web_tests(image krom_image)
   # XSND through the OSS backend on fake system calls, as in the native audio tests.
   krom_web_tests(audio krom_audio)
-  target_sources(tests_audio PRIVATE platform/snddev.cpp platform/ossdev.cpp)
+  target_sources(tests_audio PRIVATE platform/snddev.cpp platform/sound/ossdev.cpp)
   krom_web_tests(text krom_text krom_image)
   krom_web_tests(vector krom_vector krom_text krom_image krom_audio krom_no_sound_device)
   krom_web_tests(effects krom_effects krom_image krom_audio krom_no_sound_device)

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "platform/snddev.h"
 
 namespace {
 
@@ -43,9 +43,7 @@ SndDev* snddev_open(const char*, SndDevAnswer* answer) {
   SndDev* dev = static_cast<SndDev*>(std::calloc(1, sizeof(SndDev)));
   if (!dev) return nullptr;
   dev->ops = &kOps;
-  answer->rate = 44100;
-  answer->format = 16;
-  answer->stereo = 0;
+  // The worklet plays 44100 Hz mono as asked; only the block is this backend's own.
   answer->block_bytes = kBlockSamples * 2;
   return dev;
 }

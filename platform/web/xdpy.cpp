@@ -71,7 +71,7 @@ void xdpy_resize(XDpy* dpy, int32_t width, int32_t height) {
   dpy->height = height;
 }
 
-void xdpy_present(XDpy* dpy, const Image* image) {
+void xdpy_present(XDpy* dpy, const Image* image, PresentKind) {
   if (!dpy || !image || !image->pixels) return;
   if (image->width != dpy->width || image->height != dpy->height) xdpy_resize(dpy, image->width, image->height);
   web_put_frame(image->pixels, image->width, image->height);

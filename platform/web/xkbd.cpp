@@ -22,17 +22,7 @@ EM_JS(int, web_take_key, (), {
 }  // namespace
 
 XKbd* xkbd_new() {
-  if (!the_keyboard) {
-    XKbd* kbd = static_cast<XKbd*>(std::calloc(1, sizeof(XKbd)));
-    char* text = static_cast<char*>(std::calloc(9, 1));
-    if (!kbd || !text) {
-      std::free(kbd);
-      std::free(text);
-      return nullptr;
-    }
-    kbd->text = text;
-    the_keyboard = kbd;
-  }
+  if (!the_keyboard) the_keyboard = xkbd_alloc();
   return the_keyboard;
 }
 

@@ -1,8 +1,9 @@
 // The platform seam for the real show: wall-clock sleeping, the time as seed, and the sound
 // output (the OSS device, else ALSA).
 #include "platform/platform.h"
-#include "platform/ossdev.h"
+#include "platform/snddev.h"
 #include "platform/sound/alsadev.h"
+#include "platform/sound/ossdev.h"
 
 #include <time.h>
 
@@ -12,7 +13,7 @@
 #include <cstring>
 #include <ctime>
 
-void platform_init(int argc, char** argv) {
+void platform_init(int argc, char** argv, const PlatformShow*) {
   if (argc < 2) return;
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::puts("usage: krom7316\n"

@@ -14,14 +14,12 @@
 #include <cstdlib>
 
 #include "image/ident.h"
-#include "platform/x11/xshared.h"
+#include "platform/x11/x11.h"
 
 namespace {
 
 [[gnu::used]] constexpr Identity kIdentity = {"XKBD    ", "20150812", "Kelvardo", "XWINDOWS", "CODE    "};
 constexpr bool kReport = false;
-
-XKbd* the_keyboard = nullptr;
 
 void xkbd_error() {
   if (kReport) std::puts("XKBD error");
@@ -35,20 +33,15 @@ Bool unread_event(Display*, XEvent* ev, XPointer window) {
 }  // namespace
 
 XKbd* xkbd_new() {
-  if (!the_keyboard) {
-    XKbd* kbd = static_cast<XKbd*>(std::calloc(1, sizeof(XKbd)));
-    char* text = static_cast<char*>(std::calloc(9, 1));
-    if (!kbd || !text) {
-      std::free(kbd);
-      std::free(text);
+  if (!x11.keyboard) {
+    x11.keyboard = xkbd_alloc();
+    if (!x11.keyboard) {
       xkbd_error();
       return nullptr;
     }
-    kbd->text = text;
-    the_keyboard = kbd;
   }
-  if (xshared.display && xshared.window) XSelectInput(xshared.display, xshared.window, kWindowEvents);
-  return the_keyboard;
+  if (x11.display && x11.window) XSelectInput(x11.display, x11.window, kWindowEvents);
+  return x11.keyboard;
 }
 
 void xkbd_poll(XKbd* kbd) {
@@ -56,17 +49,17 @@ void xkbd_poll(XKbd* kbd) {
     xkbd_error();
     std::exit(0);
   }
-  Display* d = xshared.display;
-  if (!d || !xshared.window) return;
+  Display* d = x11.display;
+  if (!d || !x11.window) return;
   XEvent ev;
   bool close_requested = false;
-  while (XCheckIfEvent(d, &ev, unread_event, reinterpret_cast<XPointer>(&xshared.window))) {
+  while (XCheckIfEvent(d, &ev, unread_event, reinterpret_cast<XPointer>(&x11.window))) {
     if (ev.type == MappingNotify) {
       XRefreshKeyboardMapping(&ev.xmapping);
     } else if (ev.type == Expose || ev.type == MapNotify || ev.type == ConfigureNotify) {
-      if (ev.xany.window == xshared.window) xshared.redraw = true;
-    } else if (ev.type == ClientMessage && ev.xclient.window == xshared.window &&
-               ev.xclient.message_type == xshared.wm_protocols && Atom(ev.xclient.data.l[0]) == xshared.wm_delete) {
+      if (ev.xany.window == x11.window) x11.redraw = true;
+    } else if (ev.type == ClientMessage && ev.xclient.window == x11.window &&
+               ev.xclient.message_type == x11.wm_protocols && Atom(ev.xclient.data.l[0]) == x11.wm_delete) {
       close_requested = true;
     }
   }
@@ -75,7 +68,7 @@ void xkbd_poll(XKbd* kbd) {
     kbd->text[1] = 0;
     return;
   }
-  if (!XCheckWindowEvent(d, xshared.window, KeyPressMask, &ev)) return;
+  if (!XCheckWindowEvent(d, x11.window, KeyPressMask, &ev)) return;
   XLookupString(&ev.xkey, kbd->text, 8, nullptr, nullptr);
   kbd->keycode = int32_t(ev.xkey.keycode);
 }

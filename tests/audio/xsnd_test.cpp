@@ -28,8 +28,8 @@
 
 #include "audio/list.h"
 #include "audio/sample.h"
-#include "platform/ossdev.h"
-#include "platform/platform.h"
+#include "platform/snddev.h"
+#include "platform/sound/ossdev.h"
 
 namespace {
 

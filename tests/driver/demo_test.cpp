@@ -74,7 +74,7 @@ TEST_F(DriverTest, MirrorChangesTheScreenItselfGlareAndBlurDoNot) {
     demo.mirror_mode = int8_t(c.mirror);
     demo.glare_on = c.glare;
     demo.blur_on = c.blur;
-    demo_present();
+    demo_present(PresentKind::frame);
     const auto same = [](const Image* a, const Image* b) {
       for (int32_t i = 0; i < 256 * 256; ++i) {
         if (a->pixels[i] != b->pixels[i]) return false;

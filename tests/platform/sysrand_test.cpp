@@ -1,7 +1,7 @@
 // SYSRAND against the Linux system library: the same seed gives the same draws. Where the
 // system library is that one, it is compared with directly; everywhere (the browser's build
 // too) with draws recorded from it.
-#include "platform/sysrand.h"
+#include "platform/web/sysrand.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ossdev.h"
-#include "platform/platform.h"
+#include "platform/snddev.h"
 #include "platform/sound/alsadev.h"
+#include "platform/sound/ossdev.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // XPIX: frame words to the pixels of any TrueColor layout, through three 256-entry tables built
 // once per window, so that a frame costs one look-up per channel and one store per pixel.
-#include "platform/xpix.h"
+#include "platform/x11/xpix.h"
 
 #include <bit>
 #include <cstdlib>
@@ -130,8 +130,9 @@ bool xpix_convert_reference(uint32_t red_mask, uint32_t green_mask, uint32_t blu
     return false;
   const int bytes = bytes_of(format.bits_per_pixel);
   for (int32_t y = 0; y < image->height; ++y) {
+    const uint32_t* row = img_row(image, y);
     for (int32_t x = 0; x < image->width; ++x) {
-      const uint32_t c = img_get_pixel(image, x, y);
+      const uint32_t c = row[x];
       const uint32_t p = scale_channel(c >> 16 & 0xff, rb) << rs | scale_channel(c >> 8 & 0xff, gb) << gs |
                          scale_channel(c & 0xff, bb) << bs;
       uint8_t* out = data + std::size_t(y) * std::size_t(format.bytes_per_line) + std::size_t(x) * std::size_t(bytes);

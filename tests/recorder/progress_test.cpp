@@ -1,6 +1,6 @@
 // The progress line's text: with a known total it gives the time left, without one it leaves
 // the total and the time left out.
-#include "platform/headless/progress.h"
+#include "recorder/progress.h"
 
 #include <gtest/gtest.h>
 

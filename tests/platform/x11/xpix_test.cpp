@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "image/img.h"
-#include "platform/xpix.h"
+#include "platform/x11/xpix.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The recorder's key script: parsing, delivery by present index, and the pause's answers.
-#include "platform/headless/keyscript.h"
+#include "recorder/keyscript.h"
 
 #include <gtest/gtest.h>
 

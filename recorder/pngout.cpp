@@ -1,5 +1,5 @@
 // The frame writer: libpng with its default settings, one row buffer per file.
-#include "platform/headless/pngout.h"
+#include "recorder/pngout.h"
 
 #include <png.h>
 #include <sys/stat.h>

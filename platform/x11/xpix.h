@@ -1,7 +1,7 @@
 // XPIX: turns frame words 0x00RRGGBB into the pixels of a TrueColor display whose layout is not
 // the 32-bit 0x00RRGGBB one (5-6-5, 5-5-5, 3-3-2, 10-10-10, other channel orders, 16/24/32-bit
 // pixels in either byte order). Made once per window from the visual's masks; one pass per frame.
-// Plain data and arithmetic only, so that it is tested without a display.
+// Plain data and arithmetic only, so that it is tested without a display. Used by XDPY on Xlib.
 #pragma once
 #include <cstdint>
 

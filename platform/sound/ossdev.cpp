@@ -1,5 +1,5 @@
 // OSSDEV: the OSS sound device; set-up in the device's order, one non-blocking write a block.
-#include "platform/ossdev.h"
+#include "platform/sound/ossdev.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -1,6 +1,6 @@
 // The recorder's statistics: rows printed as visits end, nearest-rank percentiles, and a visit
 // that keeps no more than its bound of work times while counting every frame.
-#include "platform/headless/recstats.h"
+#include "recorder/recstats.h"
 
 #include <gtest/gtest.h>
 

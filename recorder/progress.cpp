@@ -1,5 +1,5 @@
 // The progress line.
-#include "platform/headless/progress.h"
+#include "recorder/progress.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // The recorder's command line: values, defaults that depend on other options, and refusals.
-#include "platform/headless/recopts.h"
+#include "recorder/recopts.h"
 
 #include <gtest/gtest.h>
 

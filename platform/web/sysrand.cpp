@@ -1,5 +1,5 @@
 // SYSRAND: the system library's additive-feedback generator (see sysrand.h).
-#include "platform/sysrand.h"
+#include "platform/web/sysrand.h"
 
 namespace {
 

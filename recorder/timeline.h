@@ -7,13 +7,13 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/xdpy.h"   // PresentKind: the show names each present's kind
+
 constexpr int32_t kTimelineSampleRate = 44100;
 constexpr int32_t kTimelineVideoRate = 50;
 constexpr int32_t kTimelineVideoFrame = kTimelineSampleRate / kTimelineVideoRate;   // 882 samples
 constexpr int32_t kTimelineFadePresents = 256;
 constexpr int64_t kTimelineLoadingSamples = kTimelineSampleRate / 10;
-
-enum class PresentKind { loading, fade, frame };
 
 struct Timeline {
   int64_t now = 0;              // start of the next present, samples

@@ -1,5 +1,5 @@
 // The recorder's options: one table of names, value kinds and targets.
-#include "platform/headless/recopts.h"
+#include "recorder/recopts.h"
 
 #include <cerrno>
 #include <cstdlib>

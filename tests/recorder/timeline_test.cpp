@@ -1,6 +1,6 @@
 // The recorder's time line: fades sampled at the video's rate, 25 and 50 frames per second
 // frames, and long runs that stay within one video frame of the sound.
-#include "platform/headless/timeline.h"
+#include "recorder/timeline.h"
 
 #include <gtest/gtest.h>
 

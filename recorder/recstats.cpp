@@ -1,5 +1,5 @@
 // The recorder's statistics: each visit's row is printed when the next begins.
-#include "platform/headless/recstats.h"
+#include "recorder/recstats.h"
 
 #include <algorithm>
 #include <cstdlib>

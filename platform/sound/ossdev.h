@@ -2,11 +2,12 @@
 // for signed 16-bit little-endian mono at 44100 per second; each block is one non-blocking
 // write, and whatever the device does not take at once is dropped, so playback follows the
 // frame loop. The system calls come through a table, so tests can stand in for the device.
+// The native platform (platform/x11/platform.cpp) tries it before ALSA.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/snddev.h"
 
 // Open flags: O_WRONLY | O_APPEND | O_NONBLOCK | O_ASYNC (0x2C01 on Linux).
 constexpr int OSSDEV_OPEN_FLAGS = 0x2C01;

@@ -1,5 +1,5 @@
 // The recorder's time line: integer arithmetic on samples only.
-#include "platform/headless/timeline.h"
+#include "recorder/timeline.h"
 
 int64_t timeline_ms_samples(int64_t ms) { return (ms * kTimelineSampleRate + 500) / 1000; }
 

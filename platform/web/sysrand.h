@@ -3,6 +3,7 @@
 // the same show for the same seed. The generator is an additive lagged-Fibonacci sequence,
 // r[i] = r[i-3] + r[i-31] (mod 2^32), started from a minimal-standard congruential fill of the
 // seed; each draw is the new word shifted right by one, so draws lie in 0 .. 2^31 - 1.
+// randlibc.cpp puts it in place of the C library's functions in the page and its tests.
 #pragma once
 #include <cstdint>
 

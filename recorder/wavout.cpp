@@ -1,5 +1,5 @@
 // The sound writer: libsndfile, checked at every write and at the close.
-#include "platform/headless/wavout.h"
+#include "recorder/wavout.h"
 
 #include <sndfile.h>
 

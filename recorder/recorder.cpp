@@ -1,10 +1,11 @@
-// The recorder's platform layer: the same show without a window or a clock. Presents go to PNG
-// files and a video, keys come from a script, the pacer never sleeps, and the sound device is a
-// sink of one chosen block size whose samples go to a WAV file and the video's sound track.
-// Nothing here ends the process: a limit, a failed output or a signal sets the stop request that
-// the show's loops ask for (platform_should_stop), and platform_finish closes the outputs.
+// RECORDER: one run of the recorder (recorder.h). Presents go to PNG files, raw frames and a
+// video on a time line counted in sound samples, keys come from a script, and the sound device is
+// a sink of one chosen block size whose samples go to a WAV file and the video's sound track.
+#include "recorder/recorder.h"
+
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,29 +17,22 @@
 #include <string>
 #include <vector>
 
-#include "driver/demo.h"
-#include "image/img.h"
-#include "platform/fps.h"
-#include "platform/headless/keyscript.h"
-#include "platform/headless/pngout.h"
-#include "platform/headless/progress.h"
-#include "platform/headless/recopts.h"
-#include "platform/headless/recstats.h"
-#include "platform/headless/timeline.h"
-#include "platform/headless/videoout.h"
-#include "platform/headless/wavout.h"
-#include "platform/platform.h"
-#include "platform/xdpy.h"
-#include "platform/xkbd.h"
-#include "scenes/scenes.h"
+#include "recorder/keyscript.h"
+#include "recorder/pngout.h"
+#include "recorder/progress.h"
+#include "recorder/recopts.h"
+#include "recorder/recstats.h"
+#include "recorder/timeline.h"
+#include "recorder/videoout.h"
+#include "recorder/wavout.h"
 
 namespace {
 
-// The present whose span is not known yet: it lasts until the next present, and what happened
-// in between (a key poll, sound) says what kind of present it was.
+// The present whose span is not known yet: it lasts until the next present, and carries the
+// sound written in between.
 struct Pending {
   bool held = false;
-  PresentKind kind = PresentKind::fade;   // loading or fade until a key poll makes it a frame
+  PresentKind kind = PresentKind::fade;   // as the show named it
   int32_t rate = 50;                      // the show's frame rate when it was presented
   std::vector<uint32_t> pixels;           // kept only for a video
   std::vector<int16_t> sound;             // written after it
@@ -46,6 +40,10 @@ struct Pending {
 
 struct Recorder {
   RecOptions options;
+  // The show's plan (platform_init): the start-up's presents, the intro, the cycle of scenes.
+  long startup_presents = 0;
+  PlatformScene intro = {};
+  std::vector<PlatformScene> cycle;
   KeyScript keys;
   RecStats stats;
   Timeline timeline;
@@ -61,16 +59,13 @@ struct Recorder {
   long presents_per_cycle = 0;  // known once a cycle has ended
   long cycle_start = -1;
   bool stop = false;            // the run is to end
-  int status = -1;              // exit status the platform chose (-1: the show's own)
+  int status = -1;              // exit status the run chose (-1: the show's own)
   bool finished = false;
   bool opening = false;         // the outputs were opened (or tried)
   double start_us = 0;
 };
 
 Recorder rec;
-XDpy the_display = {256, 256, 24};
-char key_text[9];
-XKbd the_keyboard = {key_text, 0};
 
 volatile sig_atomic_t caught_signal = 0;
 
@@ -105,8 +100,6 @@ void fail(const std::string& message) {
   rec.stop = true;
 }
 
-bool stopping() { return rec.stop || caught_signal != 0; }
-
 // Gives the held present its span on the time line and hands it, with its sound, to the video.
 void close_pending() {
   Pending& p = rec.pending;
@@ -123,24 +116,21 @@ void close_pending() {
   p.sound.clear();
 }
 
-void hold(const Image* image, PresentKind kind) {
+void hold(const uint32_t* pixels, int32_t width, int32_t height, PresentKind kind) {
   Pending& p = rec.pending;
   p.held = true;
   p.kind = kind;
   p.rate = rec.rate;
   p.sound.clear();
   if (!rec.video) return;
-  p.pixels.assign(image->pixels, image->pixels + std::size_t(image->width) * std::size_t(image->height));
+  p.pixels.assign(pixels, pixels + std::size_t(width) * std::size_t(height));
 }
 
-// Presents of a cycle and before the first one when no key cuts a scene short: the loading
-// screen and the start-up fade, the intro's fade-in and frames; then each scene's fade-in, its
-// frames and, where it has a teardown, its fade-out.
-long nominal_cycle_start() { return 1 + 2L * demo_fade_steps + scene_intro.frames; }
+// Presents before the first cycle and of a cycle when no key cuts a scene short, from the plan.
+long nominal_cycle_start() { return rec.startup_presents + rec.intro.presents; }
 long nominal_cycle_presents() {
   long presents = 0;
-  for (const Scene& scene : scene_sequence)
-    presents += demo_fade_steps + scene.frames + (scene.teardown ? demo_fade_steps : 0);
+  for (const PlatformScene& scene : rec.cycle) presents += scene.presents;
   return presents;
 }
 
@@ -160,7 +150,7 @@ long total_presents() {
 
 void show_progress(bool force) {
   progress_update(&rec.progress, rec.presents, total_presents(), double(rec.timeline.now) / kTimelineSampleRate,
-                  now_us(), force);
+                  recorder_clock_us(), force);
 }
 
 void usage_error(const std::string& message) {
@@ -188,7 +178,7 @@ void open_outputs() {
     remember(raw_part_name, rec.raw_part.c_str());
   }
   if (!o.video_path.empty()) {
-    rec.video = videoout_open(o.video_path, the_display.width, the_display.height, int32_t(o.scale), o.lossless,
+    rec.video = videoout_open(o.video_path, kRecorderFrameSize, kRecorderFrameSize, int32_t(o.scale), o.lossless,
                               o.preset, &error);
     if (!rec.video) return fail(error);
     remember(video_part, videoout_part_name(rec.video));
@@ -197,8 +187,13 @@ void open_outputs() {
 
 }  // namespace
 
-void platform_init(int argc, char** argv) {
-  rec.start_us = now_us();
+void recorder_start(int argc, char** argv, const PlatformShow* show) {
+  rec.start_us = recorder_clock_us();
+  if (show) {
+    rec.startup_presents = show->startup_presents;
+    rec.intro = show->intro;
+    if (show->cycle && show->cycle_length > 0) rec.cycle.assign(show->cycle, show->cycle + show->cycle_length);
+  }
   std::set_new_handler(on_out_of_memory);
   std::string error;
   switch (recopts_parse(argc, argv, &rec.options, &error)) {
@@ -208,8 +203,8 @@ void platform_init(int argc, char** argv) {
       rec.stop = true;
       return;
     case RecParse::list_scenes:
-      std::printf("%s %d\n", scene_intro.name, int(scene_intro.frames));
-      for (const Scene& scene : scene_sequence) std::printf("%s %d\n", scene.name, int(scene.frames));
+      if (rec.intro.name) std::printf("%s %d\n", rec.intro.name, int(rec.intro.frames));
+      for (const PlatformScene& scene : rec.cycle) std::printf("%s %d\n", scene.name, int(scene.frames));
       rec.status = std::fflush(stdout) == 0 ? 0 : 1;
       rec.stop = true;
       return;
@@ -235,14 +230,9 @@ void platform_init(int argc, char** argv) {
   progress_start(&rec.progress, !rec.options.quiet, rec.start_us);
 }
 
-long platform_seed_time() { return rec.options.seed >= 0 ? rec.options.seed : long(std::time(nullptr)); }
+bool recorder_stopping() { return rec.stop || caught_signal != 0; }
 
-double platform_clock_us() { return now_us(); }
-void platform_sleep_until_us(double) {}
-
-bool platform_should_stop() { return stopping(); }
-
-int platform_finish(int status) {
+int recorder_finish(int status) {
   if (rec.finished) return rec.status >= 0 ? rec.status : status;
   rec.finished = true;
   if (!rec.opening) return rec.status;   // help, the scene list or bad usage: nothing was opened
@@ -269,16 +259,24 @@ int platform_finish(int status) {
   return rec.status >= 0 ? rec.status : status;
 }
 
-void platform_frame_done(const Fps* fps) {
-  if (!fps || stopping()) return;
-  recstats_frame(&rec.stats, fps->work_us / 1000.0);
+long recorder_seed_time() { return rec.options.seed >= 0 ? rec.options.seed : long(std::time(nullptr)); }
+
+double recorder_clock_us() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) * 1000000.0 + double(t.tv_nsec) / 1000.0;
 }
 
-void platform_scene_begin(const char* name) {
-  if (stopping()) return;
-  if (rec.stats.startup_ms < 0) rec.stats.startup_ms = (now_us() - rec.start_us) / 1000.0;
+void recorder_frame_done(double work_ms) {
+  if (recorder_stopping()) return;
+  recstats_frame(&rec.stats, work_ms);
+}
+
+void recorder_scene_begin(const char* name) {
+  if (recorder_stopping()) return;
+  if (rec.stats.startup_ms < 0) rec.stats.startup_ms = (recorder_clock_us() - rec.start_us) / 1000.0;
   // A cycle starts with the first scene of the sequence.
-  if (name && std::strcmp(name, scene_sequence[0].name) == 0) {
+  if (name && !rec.cycle.empty() && std::strcmp(name, rec.cycle[0].name) == 0) {
     if (rec.cycle_start >= 0 && rec.presents_per_cycle == 0) rec.presents_per_cycle = rec.presents - rec.cycle_start;
     if (rec.cycle_start < 0) rec.cycle_start = rec.presents;
     if (rec.options.cycles > 0 && rec.cycles_begun == rec.options.cycles) {
@@ -291,88 +289,51 @@ void platform_scene_begin(const char* name) {
   recstats_scene_begin(&rec.stats, name);
 }
 
-// The window: a frame sink.
-XDpy* xdpy_new() { return &the_display; }
-
-void xdpy_resize(XDpy* dpy, int32_t width, int32_t height) {
-  if (!dpy || width < 0 || height < 0) return;
-  dpy->width = width;
-  dpy->height = height;
-}
-
-void xdpy_present(XDpy* dpy, const Image* image) {
-  if (!dpy || !img_valid(image) || stopping()) return;
+void recorder_present(const uint32_t* pixels, int32_t width, int32_t height, PresentKind kind) {
+  if (!pixels || width < 0 || height < 0 || recorder_stopping()) return;
   const long index = rec.presents++;
   std::string error;
   if (!rec.options.png_dir.empty() && index % rec.options.every == 0 &&
-      !pngout_write(rec.options.png_dir, index, image->pixels, image->width, image->height, &error)) {
+      !pngout_write(rec.options.png_dir, index, pixels, width, height, &error)) {
     return fail(error);
   }
   if (rec.raw) {
-    const std::size_t count = std::size_t(image->width) * std::size_t(image->height);
-    if (std::fwrite(image->pixels, 4, count, rec.raw) != count) {
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    if (std::fwrite(pixels, 4, count, rec.raw) != count) {
       return fail("cannot write \"" + rec.options.raw_path + "\": " + std::strerror(errno));
     }
   }
-  if (rec.video && (image->width != the_display.width || image->height != the_display.height)) {
+  if (rec.video && (width != kRecorderFrameSize || height != kRecorderFrameSize)) {
     return fail("cannot write video \"" + rec.options.video_path + "\": a frame changed size");
   }
   close_pending();
-  hold(image, index == 0 ? PresentKind::loading : PresentKind::fade);
+  hold(pixels, width, height, kind);
   show_progress(false);
   if (rec.presents >= rec.options.frames) rec.stop = true;
 }
 
-void xdpy_wait_input(int32_t) {}
-
-// The keyboard: the script. A poll after a present makes that present a frame of the show's
-// frame loop (fades poll no keys); keys 5 and 6 set the rate of the frames that follow.
-XKbd* xkbd_new() { return &the_keyboard; }
-
-void xkbd_poll(XKbd* kbd) {
-  if (!kbd) return;
-  if (rec.pending.held && rec.pending.kind != PresentKind::loading) rec.pending.kind = PresentKind::frame;
-  if (stopping()) return;
+char recorder_poll_key() {
+  if (recorder_stopping()) return 0;
   const char key = keyscript_poll(&rec.keys, rec.presents);
-  if (!key) return;
+  // The frames that follow run at the rate these keys choose.
   if (key == '5') rec.rate = 25;
   if (key == '6') rec.rate = 50;
-  kbd->text[0] = key;
-  kbd->text[1] = 0;
-  kbd->keycode = 1;
+  return key;
 }
 
-// The sound output: a backend that takes every block of the chosen size; its samples go to the
-// WAV file and, with the present they follow, to the video. The faults make it missing (no
-// backend), busy (another process holds it: no backend either) or refusing (it opens, then
-// takes nothing).
-namespace {
+int32_t recorder_sound_block() {
+  const RecOptions& o = rec.options;
+  if (o.block <= 0 || o.sound_fault == "missing" || o.sound_fault == "busy") return 0;
+  return int32_t(o.block);
+}
 
-struct FileDev {
-  SndDev base;
-};
-
-long file_write(SndDev*, const int16_t* samples, int32_t count) {
+// The samples go to the WAV file and, with the present they follow, to the video. The fault
+// "refuse" makes the device take nothing.
+long recorder_sound(const int16_t* samples, int32_t count) {
   if (rec.options.sound_fault == "refuse") return -1;
   if (count <= 0) return 0;
   if (rec.video && rec.pending.held) rec.pending.sound.insert(rec.pending.sound.end(), samples, samples + count);
   std::string error;
-  if (!stopping() && !wavout_write(rec.wav, samples, std::size_t(count), &error)) fail(error);
+  if (!recorder_stopping() && !wavout_write(rec.wav, samples, std::size_t(count), &error)) fail(error);
   return count;
-}
-
-void file_close(SndDev* dev) { std::free(reinterpret_cast<FileDev*>(dev)); }
-
-constexpr SndDevOps kFileOps = {"file", file_write, file_close};
-
-}  // namespace
-
-SndDev* snddev_open(const char*, SndDevAnswer* answer) {
-  const RecOptions& o = rec.options;
-  if (!answer || o.block <= 0 || o.sound_fault == "missing" || o.sound_fault == "busy") return nullptr;
-  FileDev* dev = static_cast<FileDev*>(std::calloc(1, sizeof(FileDev)));
-  if (!dev) return nullptr;
-  dev->base.ops = &kFileOps;
-  answer->block_bytes = int32_t(o.block * 2);
-  return &dev->base;
 }

@@ -1,6 +1,6 @@
 // The video writer: one encoder per stream, packets interleaved by the muxer. Built only with
 // FFmpeg's development files (KROM_VIDEO); without them every open says so.
-#include "platform/headless/videoout.h"
+#include "recorder/videoout.h"
 
 #ifdef KROM_VIDEO
 
@@ -19,7 +19,7 @@ extern "C" {
 #include <new>
 #include <vector>
 
-#include "platform/headless/timeline.h"
+#include "recorder/timeline.h"
 
 constexpr int kVideoRate = kTimelineVideoRate;
 constexpr int kSampleRate = kTimelineSampleRate;

@@ -1,5 +1,5 @@
 // The key script: parsing and the per-poll answer.
-#include "platform/headless/keyscript.h"
+#include "recorder/keyscript.h"
 
 #include <algorithm>
 #include <cerrno>
