@@ -22,8 +22,8 @@ TEST(KeyScriptTest, ParsesAndRefuses) {
       {"space", "bad key \"space\" (want INDEX:NAME)"},
       {":m", "bad key \":m\" (want INDEX:NAME)"},
       {"10:nokey", "unknown key name \"nokey\""},
-      {"x:m", "bad value for --keys: \"x\""},
-      {"-1:m", "bad value for --keys: \"-1\""},
+      {"x:m", "bad key index \"x\""},
+      {"-1:m", "bad key index \"-1\""},
   };
   for (const auto& c : bad) {
     KeyScript s;
