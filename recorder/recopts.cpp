@@ -8,11 +8,14 @@
 namespace {
 
 const char* const kUsage =
-    "usage: krom7316-record [--seed N] [--frames N] [--png DIR [--every K]] [--keys LIST]\n"
-    "                       [--wav FILE] [--video FILE [--scale N] [--lossless] [--preset NAME]]\n"
-    "                       [--fade-ms N] [--block N] [--bench] [--cycles N] [--rss] [--quiet]\n"
-    "                       [--sound-fault KIND] [--raw FILE] [--list-scenes] [--help]\n"
+    "usage: krom7316-record [--seed N | --replay FILE] [--frames N] [--cycles N]\n"
+    "                       [--png DIR [--every K]] [--keys LIST] [--wav FILE] [--raw FILE]\n"
+    "                       [--video FILE [--scale N] [--lossless] [--preset NAME]]\n"
+    "                       [--fade-ms N] [--block N] [--bench] [--rss] [--quiet]\n"
+    "                       [--sound-fault KIND] [--list-scenes] [--help]\n"
     "  --seed N     seed the show with N instead of the current time\n"
+    "  --replay FILE  play a run kept by krom7316 --keep FILE: its seed, block and keys;\n"
+    "               without --frames or --cycles up to its ESC (or its last key)\n"
     "  --frames N   stop after N presented frames (default 300)\n"
     "  --png DIR    write presented frames as DIR/frame-NNNNNN.png (every K-th with --every K);\n"
     "               DIR is created when missing\n"
@@ -73,6 +76,7 @@ const OptionRow kRows[] = {
     {"--cycles", Kind::number, 1, kMax, nullptr, &RecOptions::cycles, nullptr},
     {"--rss", Kind::flag, 0, 0, &RecOptions::rss, nullptr, nullptr},
     {"--sound-fault", Kind::text, 0, 0, nullptr, nullptr, &RecOptions::sound_fault},
+    {"--replay", Kind::text, 0, 0, nullptr, nullptr, &RecOptions::replay},
 };
 
 bool parse_number(const char* text, long minimum, long maximum, long* out) {
@@ -135,6 +139,17 @@ RecParse recopts_parse(int argc, char** argv, RecOptions* o, std::string* error)
     *error = "bad value for --preset: \"" + o->preset + "\" (ultrafast, superfast, veryfast, faster, fast, medium, "
              "slow, slower or veryslow)";
     return RecParse::usage_error;
+  }
+  if (!o->replay.empty()) {
+    // A kept run plays as it was kept: two sources for one setting would contradict each other.
+    const char* both = o->seed >= 0 ? "--seed" : o->block_given ? "--block" : !o->keys.empty() ? "--keys" : nullptr;
+    if (both) {
+      *error = std::string("--replay takes the seed, the block and the keys from its file: leave out ") + both;
+      return RecParse::usage_error;
+    }
+    // The run's own end (its ESC, or its last key) decides, unless a limit is given.
+    if (!o->frames_given) o->frames = kMax;
+    return RecParse::run;
   }
   // With a number of cycles and no frame limit, the cycles alone end the run.
   if (o->cycles > 0 && !o->frames_given) o->frames = kMax;

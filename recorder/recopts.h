@@ -16,6 +16,7 @@ struct RecOptions {
   std::string video_path;
   std::string raw_path;         // every present's pixels, one after the other
   std::string keys;             // the key script as given
+  std::string replay;           // a kept run's file: its seed, block and keys
   long scale = 1;               // video pixels per show pixel, 1 .. 8
   long fade_ms = 50;            // length of a fade-to-black in the video
   bool lossless = false;        // FFV1 in place of H.264 (.mkv)

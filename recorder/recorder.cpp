@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runfile.h"
 #include "recorder/keyscript.h"
 #include "recorder/pngout.h"
 #include "recorder/progress.h"
@@ -57,6 +58,7 @@ struct Recorder {
   long presents = 0;
   long cycles_begun = 0;
   long presents_per_cycle = 0;  // known once a cycle has ended
+  long replay_end = 0;          // presents of a replay that ends with its ESC (0: unknown)
   long cycle_start = -1;
   bool stop = false;            // the run is to end
   int status = -1;              // exit status the run chose (-1: the show's own)
@@ -145,6 +147,7 @@ long total_presents() {
     const long by_cycles = start + per_cycle * o.cycles;
     total = total > 0 && total < by_cycles ? total : by_cycles;
   }
+  if (rec.replay_end > 0 && (total <= 0 || rec.replay_end < total)) total = rec.replay_end;
   return total;
 }
 
@@ -157,6 +160,33 @@ void usage_error(const std::string& message) {
   std::fprintf(stderr, "krom7316-record: %s\n%s", message.c_str(), recopts_usage());
   rec.status = 2;
   rec.stop = true;
+}
+
+// A kept run: its seed, its block and its keys. Without a limit given it ends where the kept run
+// did: with its ESC (and the fade that follows), or, for a run kept without one (killed), at the
+// present whose poll returned its last key; a run without keys plays the usual 300 presents.
+void load_replay() {
+  RecOptions& o = rec.options;
+  RunFile run;
+  std::string error, warning;
+  if (!runfile_load(o.replay, &run, &error, &warning)) {
+    std::fprintf(stderr, "krom7316-record: %s\n", error.c_str());
+    rec.status = 2;
+    rec.stop = true;
+    return;
+  }
+  if (!warning.empty()) std::fprintf(stderr, "krom7316-record: %s\n", warning.c_str());
+  o.seed = long(run.seed);
+  o.block = run.block;
+  keyscript_set(&rec.keys, run.keys);
+  const RunKey* esc = nullptr;
+  for (const RunKey& k : run.keys) {
+    if (k.key == 27 && !esc) esc = &k;
+  }
+  // The ESC's fade is as long as the start-up's (its presents but the loading screen).
+  if (esc) rec.replay_end = long(esc->index) + rec.startup_presents;
+  if (o.frames_given || o.cycles > 0 || esc) return;
+  o.frames = run.keys.empty() ? 300 : long(run.keys.back().index) + 1;
 }
 
 void open_outputs() {
@@ -213,6 +243,8 @@ void recorder_start(int argc, char** argv, const PlatformShow* show) {
     case RecParse::run:
       break;
   }
+  if (!rec.options.replay.empty()) load_replay();
+  if (rec.stop) return;
   if (!rec.options.keys.empty() && !keyscript_parse(&rec.keys, rec.options.keys, &error)) return usage_error(error);
   rec.timeline.fade_samples = timeline_ms_samples(rec.options.fade_ms);
   rec.stats.bench = rec.options.bench;

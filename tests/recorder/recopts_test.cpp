@@ -48,6 +48,14 @@ TEST(RecOptsTest, ValuesAndDefaults) {
   RecOptions both;
   ASSERT_EQ(parse({"--cycles", "2", "--frames", "10"}, &both, &error), RecParse::run);
   EXPECT_EQ(both.frames, 10);
+  // A replay ends where its run did, unless a limit is given; its block comes from its file.
+  RecOptions replay;
+  ASSERT_EQ(parse({"--replay", "run.txt", "--video", "a.mp4"}, &replay, &error), RecParse::run);
+  EXPECT_EQ(replay.frames, 2147483647L);
+  EXPECT_EQ(replay.block, 882);
+  RecOptions limited;
+  ASSERT_EQ(parse({"--replay", "run.txt", "--frames", "10"}, &limited, &error), RecParse::run);
+  EXPECT_EQ(limited.frames, 10);
 }
 
 TEST(RecOptsTest, Refusals) {
@@ -66,6 +74,12 @@ TEST(RecOptsTest, Refusals) {
        "bad value for --preset: \"fastest\" (ultrafast, superfast, veryfast, faster, fast, medium, slow, slower or "
        "veryslow)"},
       {{"--colour", "red"}, "unknown option \"--colour\""},
+      {{"--replay", "run.txt", "--seed", "7"},
+       "--replay takes the seed, the block and the keys from its file: leave out --seed"},
+      {{"--block", "0", "--replay", "run.txt"},
+       "--replay takes the seed, the block and the keys from its file: leave out --block"},
+      {{"--replay", "run.txt", "--keys", "5:m"},
+       "--replay takes the seed, the block and the keys from its file: leave out --keys"},
   };
   for (const auto& c : cases) {
     RecOptions o;
