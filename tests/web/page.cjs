@@ -50,9 +50,11 @@ function firstDifference(a, b) {
   return null;
 }
 
-// A recorder PNG as 0x00RRGGBB words (through ImageMagick).
-function pngWords(file) {
-  const rgb = execFileSync('convert', [file, '-depth', '8', 'rgb:-'], { maxBuffer: 1 << 24 });
+// A recorder PNG (or the part `crop` of a screenshot, WxH+X+Y) as 0x00RRGGBB words (through
+// ImageMagick).
+function pngWords(file, crop) {
+  const cut = crop ? ['-crop', crop, '+repage'] : [];
+  const rgb = execFileSync('convert', [file, ...cut, '-depth', '8', 'rgb:-'], { maxBuffer: 1 << 26 });
   const w = new Array(rgb.length / 3);
   for (let i = 0; i < w.length; i++) w[i] = (rgb[3 * i] << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2];
   return w;
@@ -254,7 +256,155 @@ async function gestureTest() {
   }
 }
 
+// Where the canvas stands, in device pixels, and the window's room.
+async function placement(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    const ratio = window.devicePixelRatio;
+    return { ratio, room: [window.innerWidth * ratio, window.innerHeight * ratio],
+             size: [r.width * ratio, r.height * ratio], at: [r.left * ratio, r.top * ratio],
+             fullscreen: !!document.fullscreenElement };
+  });
+}
+
+// What is wrong with the canvas's place: it must be `scale` times 256 device pixels square, on a
+// whole device pixel, its margins on each axis equal within a pixel (and the half pixel of a
+// window whose width in device pixels is not whole); null when it is so. Layout rounds to 1/64
+// of a CSS pixel, so sizes and places are whole within 0.05.
+function placementFault(p, scale) {
+  const near = (a, b) => Math.abs(a - b) < 0.05;
+  const where = `${p.size.map((v) => v.toFixed(2)).join(' x ')} at (${p.at.map((v) => v.toFixed(2)).join(', ')}) ` +
+                `in ${p.room.join(' x ')} device pixels, ratio ${p.ratio}`;
+  if (!near(p.size[0], 256 * scale) || !near(p.size[1], 256 * scale)) return `not ${scale} x 256: ${where}`;
+  for (const axis of [0, 1]) {
+    const before = p.at[axis], after = p.room[axis] - p.at[axis] - p.size[axis];
+    if (!near(before, Math.round(before)) || Math.abs(before - after) > 1.55) return `not centred: ${where}`;
+  }
+  return null;
+}
+
+// The canvas as the screen shows it: every device pixel of each show pixel's block must be that
+// pixel's colour (no smoothing, no block a pixel wider or narrower). The first difference, or null.
+async function blocksFault(page, scale) {
+  const shot = path.join(require('os').tmpdir(), `krom-page-${process.pid}.png`);
+  const p = await placement(page);
+  const side = 256 * scale;
+  // The whole window in device pixels, cut where the canvas is (a clip in CSS pixels would be
+  // rounded to whole CSS pixels).
+  await page.screenshot({ path: shot });
+  const want = await canvasWords(page);
+  const got = pngWords(shot, `${side}x${side}+${Math.round(p.at[0])}+${Math.round(p.at[1])}`);
+  require('fs').unlinkSync(shot);
+  if (got.length !== side * side) return `the screenshot holds ${got.length} pixels, not ${side} x ${side}`;
+  for (let i = 0; i < got.length; i++) {
+    const x = i % side, y = Math.floor(i / side);
+    const w = want[Math.floor(y / scale) * 256 + Math.floor(x / scale)];
+    if (got[i] !== w) return `screen pixel (${x}, ${y}): 0x${got[i].toString(16)}, show pixel 0x${w.toString(16)}`;
+  }
+  return null;
+}
+
+// Double click and double tap toggle fullscreen. Headless Chromium grants the request but
+// leaves its window as it is, so the test then sets the window's state as a window manager would
+// (through the browser's protocol): fullscreen on a 1600 x 1200 screen shows the show at 4 x,
+// centred, each pixel a 4 x 4 block; leaving it, 1 x again in the 700 x 500 window.
+async function fullscreenTest() {
+  const browser = await launchChromium(undefined, ['--window-size=700,500', '--screen-info={1600x1200}']);
+  try {
+    const context = await browser.newContext({ viewport: null, hasTouch: true });
+    const page = await context.newPage();
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(url + `?seed=${seed}&step=manual`);
+    const cdp = await context.newCDPSession(page);
+    const { windowId } = await cdp.send('Browser.getWindowForTarget');
+    const windowState = async (state) => {
+      await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: state } });
+      await waitFor(page, (big) => (window.innerWidth >= 1600) === big, state === 'fullscreen', 5000);
+    };
+    check('the window shows the canvas at 1 x, centred', placementFault(await placement(page), 1) === null,
+      placementFault(await placement(page), 1));
+    await page.click('#prompt');
+    await waitFor(page, () => window.krom.module, null, 10000);
+    await page.evaluate(() => { window.krom.module.kromCredit = 300; });
+    await waitFor(page, () => window.krom.module.kromCredit === 0, null, 30000);
+
+    const middle = async () => {
+      const p = await placement(page);
+      return [(p.at[0] + p.size[0] / 2) / p.ratio, (p.at[1] + p.size[1] / 2) / p.ratio];
+    };
+    await page.mouse.dblclick(...(await middle()));
+    const entered = await waitFor(page, () => !!document.fullscreenElement, null, 5000);
+    await windowState('fullscreen');
+    const full = await placement(page);
+    check('a double click enters fullscreen: the canvas at 4 x on the 1600 x 1200 screen, centred',
+      entered && placementFault(full, 4) === null, entered ? placementFault(full, 4) : 'no fullscreen element');
+    const blocks = await blocksFault(page, 4);
+    check('fullscreen shows each pixel of the show as a sharp 4 x 4 block', blocks === null, blocks);
+    await page.mouse.dblclick(...(await middle()));
+    const left = await waitFor(page, () => !document.fullscreenElement, null, 5000);
+    await windowState('normal');
+    const back = await placement(page);
+    check('a double click leaves fullscreen: 1 x again', left && placementFault(back, 1) === null,
+      left ? placementFault(back, 1) : 'still fullscreen');
+
+    // Two taps in quick succession enter, two more leave; one tap does neither.
+    const [x, y] = await middle();
+    const taps = async (n) => { for (let i = 0; i < n; i++) await page.touchscreen.tap(x + i, y); };
+    const fullscreen = () => page.evaluate(() => !!document.fullscreenElement);
+    await page.waitForTimeout(600);
+    await taps(1);
+    await page.waitForTimeout(600);
+    const single = await fullscreen();
+    await taps(2);
+    const tapped = await waitFor(page, () => !!document.fullscreenElement, null, 5000);
+    await page.waitForTimeout(600);
+    await taps(2);
+    const untapped = await waitFor(page, () => !document.fullscreenElement, null, 5000);
+    check('a double tap enters fullscreen and another leaves it (a single tap does not)',
+      !single && tapped && untapped, `single ${single}, entered ${tapped}, left ${untapped}`);
+    await context.close();
+
+    // Other windows and display scalings: the largest whole multiple of device pixels that fits.
+    // (At 150 % a canvas placed by layout alone was 1023.98 device pixels at 12.98, its first row
+    // blended with the black around it.)
+    const cases = [
+      { ratio: 1, width: 1000, height: 700, scale: 2 },
+      { ratio: 1, width: 200, height: 150, scale: 1 },
+      { ratio: 1.25, width: 1366, height: 768, scale: 3 },
+      { ratio: 1.5, width: 1000, height: 700, scale: 4 },
+      { ratio: 2, width: 1280, height: 1600, scale: 10 },
+    ];
+    for (const c of cases) {
+      const ctx = await browser.newContext({ viewport: { width: c.width, height: c.height }, deviceScaleFactor: c.ratio });
+      const p = await ctx.newPage();
+      await p.goto(url);
+      // A pattern of its own on the canvas, without the prompt over it.
+      await p.evaluate(() => {
+        document.getElementById('prompt').hidden = true;
+        const g = document.getElementById('screen').getContext('2d');
+        const image = g.createImageData(256, 256);
+        for (let i = 0; i < 65536; i++) image.data.set([(i * 37) & 255, (i >> 8) * 5 & 255, (i * i) & 255, 255], 4 * i);
+        g.putImageData(image, 0, 0);
+      });
+      const fault = placementFault(await placement(p), c.scale);
+      // A canvas larger than its window is cut on every side; the screenshot holds only the window.
+      const fits = 256 * c.scale <= Math.min(c.width, c.height) * c.ratio;
+      const blocks = fits && fault === null ? await blocksFault(p, c.scale) : null;
+      check(`a ${c.width} x ${c.height} window at ${c.ratio * 100} % shows the canvas at ${c.scale} x` +
+            (fits ? ', each pixel a sharp block' : ''), fault === null && blocks === null, fault || blocks);
+      await ctx.close();
+    }
+  } finally {
+    await browser.close();
+  }
+}
+
 (async () => {
+  try {
+    await fullscreenTest();
+  } catch (e) {
+    check('the fullscreen test ran to its end', false, String(e));
+  }
   try {
     await gestureTest();
   } catch (e) {
