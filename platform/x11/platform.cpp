@@ -1,9 +1,11 @@
-// The platform seam for the real show: wall-clock sleeping, the time as seed, and the sound
-// output (the OSS device, else ALSA).
+// The platform seam for the real show: its options (xopt), wall-clock sleeping, the time as
+// seed, and the sound output (the OSS device, else ALSA).
 #include "platform/platform.h"
 #include "platform/snddev.h"
 #include "platform/sound/alsadev.h"
 #include "platform/sound/ossdev.h"
+#include "platform/x11/x11.h"
+#include "platform/x11/xopt.h"
 
 #include <time.h>
 
@@ -14,17 +16,19 @@
 #include <ctime>
 
 void platform_init(int argc, char** argv, const PlatformShow*) {
-  if (argc < 2) return;
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    std::puts("usage: krom7316\n"
-              "Plays the show in a 256 x 256 window until ESC. Keys: ESC quit, SPACE next scene,\n"
-              "5/6 25/50 fps, 8 frame rate, f fade, b blur, g glare, m mirror, u/i scroller speed,\n"
-              "p pause, w white background. Sound goes to /dev/dsp when it opens, else to the\n"
-              "default ALSA device (the desktop's sound server).");
-    std::exit(0);
+  char message[160];
+  switch (xopt_parse(argc, argv, &x11.options, message, sizeof message)) {
+    case XOptResult::help:
+      std::fputs(xopt_usage(), stdout);
+      std::exit(0);
+    case XOptResult::bad:
+      std::fprintf(stderr, "krom7316: %s\n", message);
+      std::exit(2);
+    case XOptResult::run:
+      break;
   }
-  std::fprintf(stderr, "krom7316: unknown argument \"%s\"\nusage: krom7316   (no options; see --help)\n", argv[1]);
-  std::exit(2);
+  x11.argc = argc;
+  x11.argv = argv;
 }
 
 bool platform_should_stop() { return false; }

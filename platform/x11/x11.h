@@ -1,34 +1,140 @@
-// The X11 platform's whole state, one record for the process: the display connection and the
-// window that XDPY opens, the window's visual, colour tables and cached X image, the window and
-// keyboard records handed to the show, and what XKBD notes for XDPY. XDPY and XKBD share it.
+// The X11 platform's whole state, one record for the process: the options, the display
+// connection and the window that XDPY opens, the window's visual and colour tables, what the
+// server's events have told about the window, the buffers and server objects a present goes
+// through, and the window and keyboard records handed to the show. XDPY (xdpy.cpp), its
+// transfers (xput.cpp), the window manager's side (xwm.cpp) and XKBD share it.
 #pragma once
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/img.h"
+#include "platform/x11/xfit.h"
+#include "platform/x11/xopt.h"
 
 struct XDpy;
 struct XKbd;
 struct XPix;
 
 // Events selected on the window: key press/release, button press/release and motion (0x204f),
-// which the keyboard reads, and exposure and structure changes, after which a paused show
-// redraws its last frame.
-constexpr long kWindowEvents = 0x204f | ExposureMask | StructureNotifyMask;
+// which the keyboard reads; exposure, structure, visibility and property changes, from which the
+// window's size, whether it can be seen and whether the window manager made it fullscreen are
+// known without asking the server.
+constexpr long kWindowEvents =
+    0x204f | ExposureMask | StructureNotifyMask | VisibilityChangeMask | PropertyChangeMask;
+
+// The atoms the platform uses, interned together at set-up (xwm_intern_atoms), in x11.atoms.
+enum XAtom {
+  kWmProtocols,
+  kWmDeleteWindow,
+  kNetWmState,
+  kNetWmStateFullscreen,
+  kNetWmName,
+  kNetWmIcon,
+  kNetWmPid,
+  kNetSupported,
+  kNetSupportingWmCheck,
+  kUtf8String,
+  kAtomCount
+};
+
+// One client-side image a frame is written into: shared with the server (MIT-SHM) or sent in
+// the request (XPutImage).
+struct XBuffer {
+  XImage* image;
+  XShmSegmentInfo shm;   // the segment, when `shared`
+  bool shared;
+  bool pending;          // a shared put from it has not completed yet: not to be written
+};
 
 struct X11State {
+  XOptions options;
+  int argc;                       // the command line, for the window's WM_COMMAND
+  char** argv;
+
   Display* display;
   Window window;
   Window root;
-  GC gc;
-  Atom wm_protocols;
-  Atom wm_delete;
+  bool own_window;                // made here: sized, described and resized by this program
+  GC gc;                          // for the window: puts, and the black bars around the picture
   Visual* visual;                 // the window's visual (TrueColor) and its depth
   int visual_depth;
   XPix* colours;                  // frame words to the visual's pixels
-  XWindowAttributes attributes;   // as last asked of the server
-  XImage* cached;                 // the X image every frame of its size goes through
+  unsigned long black;            // 0 as a pixel of the visual
+
+  // What the server's events told, kept up to date by x11_take_events.
+  int32_t window_x, window_y;     // position (parent's coordinates) and inside size
+  int32_t window_w, window_h;
+  bool mapped;                    // MapNotify seen, and no UnmapNotify since
+  bool obscured;                  // VisibilityNotify: fully covered
+  bool reshaped;                  // the size changed since XDPY last looked (a forced resize is due)
+  bool redraw;                    // exposed, mapped or reshaped since the last frame was shown
+  bool close_requested;           // the window manager's close button, not yet read by XKBD
+
+  // Fullscreen: through the window manager's _NET_WM_STATE where it has one, else by making the
+  // window the screen's size (the geometry to go back to kept in `windowed`).
+  bool fullscreen;
+  bool fullscreen_by_wm;
+  XFitRect windowed;
+  Atom atoms[kAtomCount];
+
+  // Presenting (xput.cpp).
+  int shm_completion;             // the ShmCompletion event type; 0 without MIT-SHM
+  bool shm_usable;                // local display with MIT-SHM: buffers are shared
+  XBuffer buffers[2];             // written in turn, so that a present waits at most for the one before last
+  int next_buffer;
+  bool shm_checked;               // MIT-SHM asked for once, at the first present
+  bool render_checked;            // RENDER asked for once, at the first enlarged present
+  bool render_usable;
+  XRenderPictFormat* render_format;
+  Pixmap frame_pixmap;            // the frame at its own size on the server, the render source
+  int32_t pixmap_w, pixmap_h;
+  GC pixmap_gc;
+  Picture source, target;
+  int32_t render_scale;           // the scale whose transform `source` has; 0 for none yet
+  XFit fit;                       // the picture's place as last drawn
+  bool fit_drawn;                 // the black bars around `fit` are drawn
+  bool background_black;          // the window's background switched from blue to black
+  Image frame;                    // the last frame presented (its own copy), for redraws while paused
+  uint8_t* converted;             // the frame in the visual's layout, before the client enlarges it
+  std::size_t converted_size;
+
   XDpy* record;                   // the window's record, once made
   XKbd* keyboard;                 // the keyboard's record, once made
-  bool redraw;                    // the window was exposed, mapped or reshaped since the last frame was shown
-  bool get_image_failed;          // the last XGetImage was refused (the window not wholly on the screen)
 };
 
 extern X11State x11;
+
+// Takes every queued event except key presses, which XKBD takes one per poll, and notes what
+// each tells (size, mapping, visibility, exposure, completed shared puts, close requests, the
+// window manager's fullscreen state). Never waits and asks the server nothing.
+void x11_take_events();
+// Notes what one event tells (x11_take_events, and the waits of xput.cpp).
+void x11_note_event(const XEvent& ev);
+
+// The window manager's side (xwm.cpp).
+// Interns the atoms of xwm.cpp (one request).
+void xwm_intern_atoms(Display* d);
+// Sets the window's class, names, icon, process, machine and size hints, before it is mapped;
+// with --fullscreen also asks the window manager for the fullscreen state, or, without a window
+// manager, makes the window the screen's size.
+void xwm_describe_window(Display* d);
+// WM_NORMAL_HINTS for the current mode: fixed at the frame size, or resizable from it.
+void xwm_set_size_hints(Display* d);
+// F11: fullscreen on or off.
+void xwm_toggle_fullscreen(Display* d);
+// The window manager changed the window's _NET_WM_STATE (a PropertyNotify of it).
+void xwm_state_changed(Display* d);
+// True when the window is kept at the frame size: no --scale, not fullscreen, a window of ours.
+bool xwm_fixed_size();
+
+// The transfers (xput.cpp).
+// Shows the kept frame (x11.frame) in the window: at the largest multiple that fits, centred,
+// black around; through MIT-SHM where the display offers it, else XPutImage; enlarged by RENDER
+// where it can, else on the client. Nothing when the window cannot be seen.
+void xput_show();
+// A ShmCompletion event: the segment it names may be written again.
+void xput_completed(ShmSeg segment);

@@ -1,8 +1,10 @@
-// XDPY on Xlib: the one window, kept at the frame size, and the per-frame XPutImage. The
-// display connection, window, graphics context, attributes and the cached X image live for the
-// whole process, one of each, in the platform's record (x11.h). Frames are words 0x00RRGGBB; a
-// window whose visual stores pixels another way (16, 15 or 30 bits, other channel orders, 24-bit
-// pixels) gets each frame converted in one pass, and the usual layout is copied unchanged.
+// XDPY on Xlib: the one window and its presents. Everything the window's state needs comes from
+// the server's events (x11_take_events), so that a present sends its frame and never waits for a
+// reply: over a slow connection or on a busy server the show keeps its rate. Without options the
+// window is kept at the frame size, asked back at most once for each change the window manager
+// makes; any other size (--scale, fullscreen, a tiling window manager that ignores the size
+// hints) shows the picture at the largest whole multiple that fits, centred on black. The
+// transfers themselves are in xput.cpp, what the window tells the window manager in xwm.cpp.
 #include "platform/xdpy.h"
 
 #include <X11/Xlib.h>
@@ -25,6 +27,10 @@ namespace {
 
 [[gnu::used]] constexpr Identity kIdentity = {"XDPY    ", "20150812", "Kelvardo", "XWINDOWS", "CODE    "};
 constexpr bool kReport = false;
+constexpr int32_t kFrameSize = 256;
+// How long the set-up waits for a window manager to map the window, so that the loading screen
+// is not dropped (without one the window is mapped at once).
+constexpr int kMapWaitMs = 1000;
 
 void xdpy_error() {
   if (kReport) std::puts("XDPY error");
@@ -34,33 +40,6 @@ void xdpy_error() {
 int on_io_error(Display*) {
   std::fputs("krom7316: lost the X display\n", stderr);
   std::exit(1);
-}
-
-// XGetImage of a window that does not lie wholly on the screen (a screen smaller than the
-// frame, a window pushed partly off it) fails with BadMatch, which Xlib's default handler turns
-// into a message and the end of the process. The failure is caught instead and the X image is
-// then made on the client side: its pixels are overwritten at once in any case.
-int on_get_image_error(Display*, XErrorEvent*) {
-  x11.get_image_failed = true;
-  return 0;
-}
-
-XImage* make_image(Display* d, int32_t width, int32_t height) {
-  x11.get_image_failed = false;
-  XErrorHandler previous = XSetErrorHandler(on_get_image_error);
-  XImage* image = XGetImage(d, x11.window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-  XSetErrorHandler(previous);
-  if (image && !x11.get_image_failed) return image;
-  if (image) XDestroyImage(image);
-  image = XCreateImage(d, x11.visual, unsigned(x11.visual_depth), ZPixmap, 0, nullptr,
-                       unsigned(width), unsigned(height), 32, 0);
-  if (!image) return nullptr;
-  image->data = static_cast<char*>(std::calloc(std::size_t(image->bytes_per_line), std::size_t(height)));
-  if (!image->data) {
-    XDestroyImage(image);
-    return nullptr;
-  }
-  return image;
 }
 
 // The set-up steps of xdpy_new, in their order.
@@ -111,49 +90,165 @@ void use_visual(Display* d, int screen) {
                  v->red_mask, v->green_mask, v->blue_mask);
     std::exit(1);
   }
+  x11.black = xpix_pixel(x11.colours, 0);
 }
 
-// The 256 x 256 window with its white border and blue background, and its graphics context;
-// false when the server refuses it.
+// The window's first side: the frame, or --scale's multiple of it.
+int32_t first_side(Display* d, int screen) {
+  int32_t scale = x11.options.scale;
+  if (scale == kScaleAuto)
+    scale = xfit_auto_scale(DisplayWidth(d, screen), DisplayHeight(d, screen), kFrameSize, kScaleMax);
+  return kFrameSize * (scale >= 1 ? scale : 1);
+}
+
+// The window with its white border and blue background, and a graphics context for it whose
+// foreground is black (the bars beside the picture); false when the server refuses it.
 bool create_window(Display* d, int screen) {
+  const int32_t side = first_side(d, screen);
   const unsigned long border = xpix_pixel(x11.colours, 0xffffff);
   const unsigned long background = xpix_pixel(x11.colours, 0x0080ff);
   if (x11.visual == DefaultVisual(d, screen)) {
-    x11.gc = DefaultGC(d, screen);
-    x11.window = XCreateSimpleWindow(d, x11.root, 0, 0, 256, 256, 2, border, background);
+    x11.window = XCreateSimpleWindow(d, x11.root, 0, 0, unsigned(side), unsigned(side), 2, border, background);
   } else {
-    // Another visual than the root's needs its own colour map, and a graphics context of its depth.
+    // Another visual than the root's needs its own colour map.
     XSetWindowAttributes set = {};
     set.background_pixel = background;
     set.border_pixel = border;
     set.colormap = XCreateColormap(d, x11.root, x11.visual, AllocNone);
-    x11.window = XCreateWindow(d, x11.root, 0, 0, 256, 256, 2, x11.visual_depth, InputOutput, x11.visual,
-                               CWBackPixel | CWBorderPixel | CWColormap, &set);
-    if (x11.window != 0) x11.gc = XCreateGC(d, x11.window, 0, nullptr);
+    x11.window = XCreateWindow(d, x11.root, 0, 0, unsigned(side), unsigned(side), 2, x11.visual_depth, InputOutput,
+                               x11.visual, CWBackPixel | CWBorderPixel | CWColormap, &set);
   }
-  return x11.window != 0;
+  if (x11.window == 0) return false;
+  x11.own_window = true;
+  x11.window_w = side;
+  x11.window_h = side;
+  XGCValues values = {};
+  values.foreground = x11.black;
+  values.graphics_exposures = False;
+  x11.gc = XCreateGC(d, x11.window, GCForeground | GCGraphicsExposures, &values);
+  return true;
 }
 
-// Shows the window and selects its events. A window manager's close button ends the show like
-// ESC (XKBD) instead of killing the connection.
+// Selects the window's events before it is mapped (so that its MapNotify comes), tells the
+// window manager about it, and shows it. A window manager's close button ends the show like ESC
+// (XKBD) instead of killing the connection.
 void show_window(Display* d) {
-  x11.wm_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
-  x11.wm_delete = XInternAtom(d, "WM_DELETE_WINDOW", False);
-  XSetWMProtocols(d, x11.window, &x11.wm_delete, 1);
+  XSetWMProtocols(d, x11.window, &x11.atoms[kWmDeleteWindow], 1);
+  XSelectInput(d, x11.window, kWindowEvents);
+  xwm_describe_window(d);
   XFlush(d);
   XMapWindow(d, x11.window);
   XRaiseWindow(d, x11.window);
   XFlush(d);
-  XSelectInput(d, x11.window, kWindowEvents);
 }
 
-void put_frame(Display* d) {
-  XImage* image = x11.cached;
-  XPutImage(d, x11.window, x11.gc, image, 0, 0, 0, 0, unsigned(image->width), unsigned(image->height));
-  XFlush(d);
+// Waits, at most kMapWaitMs, until the window is mapped. Without a window manager the map is done
+// when the server has read the request; a window manager maps it in its own time.
+void wait_mapped(Display* d) {
+  XSync(d, False);
+  x11_take_events();
+  for (int waited = 0; !x11.mapped && waited < kMapWaitMs; waited += 10) {
+    pollfd p = {ConnectionNumber(d), POLLIN, 0};
+    poll(&p, 1, 10);
+    XEventsQueued(d, QueuedAfterReading);
+    x11_take_events();
+  }
+}
+
+// Every queued event but the key presses of the window.
+Bool not_a_key_press(Display*, XEvent* ev, XPointer) {
+  return !(ev->type == KeyPress && ev->xany.window == x11.window);
+}
+
+// The last frame, kept for the redraws while paused.
+bool keep_frame(const Image* image) {
+  Image& kept = x11.frame;
+  if (image->width != kept.width || image->height != kept.height) {
+    std::free(kept.pixels);
+    kept.pixels = static_cast<uint32_t*>(std::malloc(std::size_t(image->width) * std::size_t(image->height) * 4));
+    kept.width = kept.pixels ? image->width : 0;
+    kept.height = kept.pixels ? image->height : 0;
+    if (!kept.pixels) return false;
+  }
+  std::memcpy(kept.pixels, image->pixels, std::size_t(image->width) * std::size_t(image->height) * 4);
+  return true;
+}
+
+// A window kept at the frame size that has another size asks to be resized back, once for each
+// change of its size: a window manager that refuses (a tiling one) is not asked again and again,
+// and the picture is drawn centred in what it gave.
+void keep_frame_size() {
+  if (!x11.reshaped) return;
+  x11.reshaped = false;
+  XDpy* dpy = x11.record;
+  if (!dpy || !xwm_fixed_size()) return;
+  if (x11.window_w != dpy->width || x11.window_h != dpy->height) xdpy_resize(dpy, dpy->width, dpy->height);
+}
+
+// While paused: the last frame again after the window was exposed, reshaped or shown again.
+void redraw_frozen_frame() {
+  if (!x11.display || !x11.window) return;
+  x11_take_events();
+  keep_frame_size();
+  if (x11.redraw && img_valid(&x11.frame)) xput_show();
 }
 
 }  // namespace
+
+void x11_take_events() {
+  Display* d = x11.display;
+  if (!d) return;
+  XEvent ev;
+  while (XCheckIfEvent(d, &ev, not_a_key_press, nullptr)) x11_note_event(ev);
+}
+
+void x11_note_event(const XEvent& ev) {
+  if (ev.type == MappingNotify) {
+    XMappingEvent mapping = ev.xmapping;
+    XRefreshKeyboardMapping(&mapping);
+    return;
+  }
+  if (x11.shm_completion != 0 && ev.type == x11.shm_completion) {
+    xput_completed(reinterpret_cast<const XShmCompletionEvent&>(ev).shmseg);
+    return;
+  }
+  if (ev.xany.window != x11.window) return;
+  switch (ev.type) {
+    case ConfigureNotify:
+      x11.window_x = ev.xconfigure.x;
+      x11.window_y = ev.xconfigure.y;
+      if (ev.xconfigure.width != x11.window_w || ev.xconfigure.height != x11.window_h) {
+        x11.window_w = ev.xconfigure.width;
+        x11.window_h = ev.xconfigure.height;
+        x11.reshaped = true;
+        x11.redraw = true;
+      }
+      break;
+    case MapNotify:
+      x11.mapped = true;
+      x11.redraw = true;
+      break;
+    case UnmapNotify:
+      x11.mapped = false;
+      break;
+    case VisibilityNotify:
+      if (x11.obscured && ev.xvisibility.state != VisibilityFullyObscured) x11.redraw = true;
+      x11.obscured = ev.xvisibility.state == VisibilityFullyObscured;
+      break;
+    case Expose:
+      x11.redraw = true;
+      break;
+    case PropertyNotify:
+      if (ev.xproperty.atom == x11.atoms[kNetWmState]) xwm_state_changed(x11.display);
+      break;
+    case ClientMessage:
+      if (ev.xclient.message_type == x11.atoms[kWmProtocols] && Atom(ev.xclient.data.l[0]) == x11.atoms[kWmDeleteWindow])
+        x11.close_requested = true;
+      break;
+    default:
+      break;
+  }
+}
 
 XDpy* xdpy_new() {
   open_display();
@@ -167,17 +262,19 @@ XDpy* xdpy_new() {
   const int screen = DefaultScreen(d);
   x11.root = RootWindow(d, screen);
   use_visual(d, screen);
+  xwm_intern_atoms(d);
   if (!create_window(d, screen)) {
     xdpy_error();
     std::free(dpy);
     return nullptr;
   }
-  dpy->width = 256;
-  dpy->height = 256;
+  dpy->width = kFrameSize;
+  dpy->height = kFrameSize;
   dpy->depth = DefaultDepth(d, 0);
-  show_window(d);
   x11.record = dpy;
-  xdpy_resize(dpy, 256, 256);
+  show_window(d);
+  wait_mapped(d);
+  xdpy_resize(dpy, kFrameSize, kFrameSize);
   XStoreName(d, x11.window, "KROM7316");
   XFlush(d);
   return dpy;
@@ -188,14 +285,15 @@ void xdpy_resize(XDpy* dpy, int32_t width, int32_t height) {
     xdpy_error();
     return;
   }
+  dpy->depth = DefaultDepth(x11.display, 0);
+  dpy->width = width;
+  dpy->height = height;
+  // A scaled, fullscreen or borrowed window keeps the size it has; the frame is fitted into it.
+  if (!xwm_fixed_size()) return;
   // X sizes are at least 1 and at most 65535.
   const unsigned w = unsigned(width < 1 ? 1 : width > 65535 ? 65535 : width);
   const unsigned h = unsigned(height < 1 ? 1 : height > 65535 ? 65535 : height);
   XResizeWindow(x11.display, x11.window, w, h);
-  XFlush(x11.display);
-  dpy->depth = DefaultDepth(x11.display, 0);
-  dpy->width = width;
-  dpy->height = height;
   XFlush(x11.display);
 }
 
@@ -204,55 +302,12 @@ void xdpy_present(XDpy* dpy, const Image* image, PresentKind) {
     xdpy_error();
     return;
   }
-  Display* d = x11.display;
-  XGetWindowAttributes(d, x11.window, &x11.attributes);
-  if (image->width != dpy->width || image->height != dpy->height || x11.attributes.width != image->width ||
-      x11.attributes.height != image->height) {
-    xdpy_resize(dpy, image->width, image->height);
-  }
-  XGetWindowAttributes(d, x11.window, &x11.attributes);
-  if (x11.attributes.map_state != IsViewable) return;
+  x11_take_events();
+  if (image->width != dpy->width || image->height != dpy->height) xdpy_resize(dpy, image->width, image->height);
+  keep_frame_size();
   if (image->width < 1 || image->height < 1) return;
-  // The cached X image serves every frame of its size; a frame of another size re-makes it.
-  if (x11.cached && (x11.cached->width != image->width || x11.cached->height != image->height)) {
-    XDestroyImage(x11.cached);
-    x11.cached = nullptr;
-  }
-  if (!x11.cached) {
-    x11.cached = make_image(d, image->width, image->height);
-    if (!x11.cached) return;
-  }
-  XFlush(d);
-  const int32_t w = image->width;
-  const int32_t h = image->height;
-  XImage* cached = x11.cached;
-  const XPixFormat format = {cached->bits_per_pixel, cached->byte_order == MSBFirst, cached->bytes_per_line};
-  if (xpix_plain(x11.colours, format, w)) {
-    std::memcpy(cached->data, image->pixels, std::size_t(w) * std::size_t(h) * 4);
-  } else if (!xpix_convert(x11.colours, image, format, reinterpret_cast<uint8_t*>(cached->data))) {
-    // A pixel size the table pass does not write (fewer than 8 bits): Xlib places each pixel.
-    for (int32_t row = 0; row < h; ++row) {
-      const uint32_t* src = img_row(image, row);
-      for (int32_t col = 0; col < w; ++col) XPutPixel(cached, col, row, xpix_pixel(x11.colours, src[col]));
-    }
-  }
-  x11.redraw = false;
-  put_frame(d);
-}
-
-// While paused: the last frame again after the window was exposed, reshaped or shown again.
-static void redraw_frozen_frame() {
-  if (!x11.redraw) return;
-  x11.redraw = false;
-  Display* d = x11.display;
-  if (!d || !x11.window || !x11.record || !x11.cached) return;
-  // As a frame would: back to the frame size, nothing drawn while the window cannot be seen.
-  XGetWindowAttributes(d, x11.window, &x11.attributes);
-  if (x11.attributes.width != x11.cached->width || x11.attributes.height != x11.cached->height)
-    xdpy_resize(x11.record, x11.cached->width, x11.cached->height);
-  XGetWindowAttributes(d, x11.window, &x11.attributes);
-  if (x11.attributes.map_state != IsViewable) return;
-  put_frame(d);
+  if (!keep_frame(image)) return;
+  xput_show();
 }
 
 void xdpy_wait_input(int32_t ms) {

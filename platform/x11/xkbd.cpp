@@ -1,14 +1,15 @@
-// XKBD on Xlib: takes at most one key press per poll from the window's queue. Pointer, button
-// and key-release events are selected on the window but nobody reads them, and keyboard-mapping
-// changes arrive unasked, so each poll drops every event that is not a key press: the client's
-// queue does not grow, and a waiting pause is not woken again and again by an event left in it.
-// Exposure, mapping and reshaping are noted on the way, so that a paused show redraws its frame.
-// A window manager's close request is delivered as the ESC character, so it ends the show like
-// ESC.
+// XKBD on Xlib: takes at most one key press per poll from the window's queue. Every other event
+// is taken on the way (x11_take_events): pointer, button and key-release events, which the window
+// selects but nobody reads, keyboard-mapping changes, and what XDPY notes about the window, so
+// that the client's queue does not grow and a waiting pause is not woken again and again by an
+// event left in it. A window manager's close request is delivered as the ESC character, so it
+// ends the show like ESC. F11, a key without a character, switches fullscreen here and is no
+// key of the show.
 #include "platform/xkbd.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +24,6 @@ constexpr bool kReport = false;
 
 void xkbd_error() {
   if (kReport) std::puts("XKBD error");
-}
-
-// Every queued event except the key presses of the window.
-Bool unread_event(Display*, XEvent* ev, XPointer window) {
-  return !(ev->type == KeyPress && ev->xany.window == *reinterpret_cast<const Window*>(window));
 }
 
 }  // namespace
@@ -51,24 +47,20 @@ void xkbd_poll(XKbd* kbd) {
   }
   Display* d = x11.display;
   if (!d || !x11.window) return;
-  XEvent ev;
-  bool close_requested = false;
-  while (XCheckIfEvent(d, &ev, unread_event, reinterpret_cast<XPointer>(&x11.window))) {
-    if (ev.type == MappingNotify) {
-      XRefreshKeyboardMapping(&ev.xmapping);
-    } else if (ev.type == Expose || ev.type == MapNotify || ev.type == ConfigureNotify) {
-      if (ev.xany.window == x11.window) x11.redraw = true;
-    } else if (ev.type == ClientMessage && ev.xclient.window == x11.window &&
-               ev.xclient.message_type == x11.wm_protocols && Atom(ev.xclient.data.l[0]) == x11.wm_delete) {
-      close_requested = true;
-    }
-  }
-  if (close_requested) {
+  x11_take_events();
+  if (x11.close_requested) {
+    x11.close_requested = false;
     kbd->text[0] = 27;
     kbd->text[1] = 0;
     return;
   }
+  XEvent ev;
   if (!XCheckWindowEvent(d, x11.window, KeyPressMask, &ev)) return;
-  XLookupString(&ev.xkey, kbd->text, 8, nullptr, nullptr);
+  KeySym key = NoSymbol;
+  XLookupString(&ev.xkey, kbd->text, 8, &key, nullptr);
+  if (key == XK_F11) {
+    xwm_toggle_fullscreen(d);
+    return;
+  }
   kbd->keycode = int32_t(ev.xkey.keycode);
 }

@@ -1,6 +1,8 @@
 // Preloaded into the demo by the sound-server test: writes one line per frame-pacing sleep of
 // the main thread ("S <monotonic seconds>") and one per image put to the window
-// ("P <monotonic seconds>") to the file named by KROM_FRAMELOG. A scene is a run of frames, each
+// ("P <monotonic seconds>") to the file named by KROM_FRAMELOG: through shared memory
+// (XShmPutImage) or in the request (XPutImage); an enlarged picture is put at the frame's size
+// and enlarged by the server, so every present is one put. A scene is a run of frames, each
 // with its sleep; a scene change is a fade, hundreds of puts without a sleep between them.
 // From the sound thread it also writes the device buffer each successful ALSA configuration set
 // ("L <seconds> <frames>"), each underrun the device reported ("U <seconds>"), to a write or
@@ -8,6 +10,7 @@
 // <frames>"), so that a gap in what the server played can be laid beside what the program
 // itself saw.
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -25,6 +28,7 @@ namespace {
 
 using NanosleepFn = int (*)(clockid_t, int, const timespec*, timespec*);
 using PutImageFn = int (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned);
+using ShmPutImageFn = Bool (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool);
 using HwParamsFn = int (*)(snd_pcm_t*, snd_pcm_hw_params_t*);
 using WriteiFn = snd_pcm_sframes_t (*)(snd_pcm_t*, const void*, snd_pcm_uframes_t);
 using AvailFn = snd_pcm_sframes_t (*)(snd_pcm_t*);
@@ -69,6 +73,13 @@ extern "C" int XPutImage(Display* d, Drawable w, GC gc, XImage* image, int sx, i
   static PutImageFn next = reinterpret_cast<PutImageFn>(dlsym(RTLD_NEXT, "XPutImage"));
   note('P');
   return next(d, w, gc, image, sx, sy, dx, dy, width, height);
+}
+
+extern "C" Bool XShmPutImage(Display* d, Drawable w, GC gc, XImage* image, int sx, int sy, int dx, int dy,
+                             unsigned width, unsigned height, Bool send_event) {
+  static ShmPutImageFn next = reinterpret_cast<ShmPutImageFn>(dlsym(RTLD_NEXT, "XShmPutImage"));
+  note('P');
+  return next(d, w, gc, image, sx, sy, dx, dy, width, height, send_event);
 }
 
 extern "C" int snd_pcm_hw_params(snd_pcm_t* pcm, snd_pcm_hw_params_t* params) {

@@ -1,5 +1,7 @@
 // krom-contact OUTDIR: renders the embedded artwork to PNG contact sheets for the documentation.
 // krom-contact --icons OUTDIR: the desktop icon in the usual sizes, OUTDIR/krom7316-N.png.
+// krom-contact --wm-icon FILE.cpp: the same icons as the window's _NET_WM_ICON data, a source of
+// the X11 platform (platform/x11/xicon.h).
 // Everything passes through the show's own decoders and drawing, so the sheets show what the
 // show will show: the glyph sheet, both sprite sheets side by side, the logo, and the 96
 // printable glyphs of each wire font.
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr uint32_t kGrid = 0x202838;  // lines between cells, so that black reads as empty
+// The icon sizes the package installs (CMakeLists.txt installs each into hicolor/NxN).
+constexpr int32_t kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 bool write_png(const std::string& path, const Image* img) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -172,16 +176,54 @@ int icons(const std::string& dir) {
     return 1;
   }
   bool ok = true;
-  for (int32_t size : {16, 22, 24, 32, 48, 64, 128, 256})
+  for (int32_t size : kIconSizes)
     ok = save(dir, ("krom7316-" + std::to_string(size) + ".png").c_str(), make_icon(logo, size)) && ok;
   img_free(&logo);
   return ok ? 0 : 1;
 }
 
+// Every icon size as width, height and opaque 0xAARRGGBB words, smallest first, written as the
+// definitions that platform/x11/xicon.h declares.
+int wm_icon(const std::string& path) {
+  Image* logo = img_read_pnm(res_logo, res_logo_size);
+  if (!logo) {
+    std::fprintf(stderr, "krom-contact: the embedded logo does not decode\n");
+    return 1;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    std::fprintf(stderr, "krom-contact: cannot write %s\n", path.c_str());
+    img_free(&logo);
+    return 1;
+  }
+  bool ok = true;
+  std::fprintf(f, "// Drawn by krom-contact --wm-icon at build time; do not edit.\n"
+                  "#include \"platform/x11/xicon.h\"\n\nconst uint32_t xicon_data[] = {\n");
+  for (int32_t size : kIconSizes) {
+    Image* icon = make_icon(logo, size);
+    if (!icon) {
+      ok = false;
+      break;
+    }
+    std::fprintf(f, "%d, %d,\n", size, size);
+    for (int32_t y = 0; y < size; ++y) {
+      const uint32_t* row = img_row(icon, y);
+      for (int32_t x = 0; x < size; ++x) std::fprintf(f, "0x%08x,%c", 0xff000000u | row[x], x % 8 == 7 ? '\n' : ' ');
+    }
+    img_free(&icon);
+  }
+  std::fprintf(f, "};\nconst std::size_t xicon_words = sizeof xicon_data / sizeof xicon_data[0];\n");
+  img_free(&logo);
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) std::fprintf(stderr, "krom-contact: cannot make %s\n", path.c_str());
+  return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--icons") return icons(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--wm-icon") return wm_icon(argv[2]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: krom-contact OUTDIR | krom-contact --icons OUTDIR\n");
+    std::fprintf(stderr, "usage: krom-contact OUTDIR | krom-contact --icons OUTDIR | krom-contact --wm-icon FILE.cpp\n");
     return 2;
   }
   std::string dir = argv[1];
