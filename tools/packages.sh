@@ -18,8 +18,10 @@ KROM_WEB_PACKAGES=(emscripten cmake ninja-build python3)
 KROM_WEB_TEST_PACKAGES=(chromium imagemagick)
 
 # dpkg-dev: cpack computes the package's dependencies with its dpkg-shlibdeps.
-KROM_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libx11-dev libasound2-dev libsamplerate0-dev libpng-dev
-                     libsndfile1-dev dpkg-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+# libxext-dev, libxrender-dev: the window's shared-memory presents and the server's enlarging.
+KROM_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libx11-dev libxext-dev libxrender-dev libasound2-dev
+                     libsamplerate0-dev libpng-dev libsndfile1-dev dpkg-dev libavformat-dev libavcodec-dev
+                     libswscale-dev libavutil-dev)
 KROM_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils alsa-oss faketime sox
-                    libclang-rt-14-dev clang pulseaudio pulseaudio-utils libasound2-plugins lintian
+                    openbox i3-wm libclang-rt-14-dev clang pulseaudio pulseaudio-utils libasound2-plugins lintian
                     desktop-file-utils appstream file ffmpeg)

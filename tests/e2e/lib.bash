@@ -19,13 +19,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts Xvfb on a free display number (screen size $1, default 640x480; depth $2, default 24)
-# and exports DISPLAY.
+# Starts Xvfb on a free display number (screen size $1, default 640x480; depth $2, default 24;
+# further arguments go to Xvfb, e.g. -extension RENDER to leave an extension out) and exports
+# DISPLAY.
 e2e_start_x() {
   local size=${1:-640x480} depth=${2:-24}
+  shift $(($# < 2 ? $# : 2))
   rm -f "$scratch/display"
   exec 3>"$scratch/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp >"$scratch/xvfb-$size.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp "$@" >"$scratch/xvfb-$size.log" 2>&1 &
   xpid=$!
   exec 3>&-
   for _ in $(seq 100); do
@@ -51,12 +53,19 @@ e2e_window() {
 }
 
 # Starts the demo with its standard output and error in $scratch/out$1 and $scratch/err$1 and
-# the environment assignments that follow (VAR=VALUE ...), then sets `pid` and `id` (its window),
-# or fails when no window comes. Runs in the calling shell, so that the demo is its child.
+# the environment assignments that follow (VAR=VALUE ...; after a "--", the demo's own
+# arguments), then sets `pid` and `id` (its window), or fails when no window comes. Runs in the
+# calling shell, so that the demo is its child.
 e2e_start_demo() {
   local n=$1
   shift
-  env "$@" "$build/krom7316" >"$scratch/out$n" 2>"$scratch/err$n" &
+  local assignments=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    assignments+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  env "${assignments[@]}" "$build/krom7316" "$@" >"$scratch/out$n" 2>"$scratch/err$n" &
   pid=$!
   pids+=("$pid")
   id=$(e2e_window) || true
@@ -96,4 +105,41 @@ e2e_same_picture() {
   [ -z "$first" ] && [ "$(identify -format %wx%h "$a")" = "$(identify -format %wx%h "$b")" ] && return 0
   echo "${first:-sizes differ: $(identify -format %wx%h "$a") against $(identify -format %wx%h "$b")}"
   return 1
+}
+
+# The show's seed pinned: libfaketime holds the wall clock at a known second from the start (the
+# pacer's monotonic clock stays real), so the seed is that second, or the next one when the
+# start-up crosses into it. Sets `pinned` (environment assignments for e2e_start_demo, to which
+# a test may add its own preloads to `pinned_preload`) and `pinned_seed`.
+e2e_pin_seed() {
+  local lib
+  lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || true)
+  [ -n "$lib" ] || fail "libfaketime.so.1 not found (package faketime)"
+  pinned_seed=1767225600 # 2026-01-01 00:00:00 UTC
+  pinned_preload=$lib
+  pinned=(TZ=UTC "FAKETIME=@2026-01-01 00:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1)
+}
+
+# Checks that screenshot $1 of the window shows the frame at the largest whole multiple that
+# fits, centred, in square blocks, black around it; writes the frame to $2 (raw RGB) and prints
+# "scale S at X,Y".
+e2e_fit() {
+  python3 "$src/tests/e2e/picture.py" fit "$1" "$2"
+}
+
+# Succeeds when frame $1 (raw RGB, from e2e_fit) is one of the first $2 presents the recorder
+# makes for the pinned seed (e2e_pin_seed) as a display with channels of $3 bits ("8,8,8",
+# "5,6,5", ...) shows them; prints which. Otherwise fails with the nearest frame's first
+# difference.
+e2e_recorded_frame() {
+  local frame=$1 presents=$2 bits=${3:-8,8,8} s
+  for s in "$pinned_seed" $((pinned_seed + 1)); do
+    if "$build/krom7316-record" --seed "$s" --frames "$presents" --raw /dev/stdout --quiet |
+      python3 "$src/tests/e2e/picture.py" find "$frame" "$bits" >"$scratch/found-$s" 2>&1; then
+      echo "seed $s: $(cat "$scratch/found-$s")"
+      return 0
+    fi
+  done
+  fail "the window's picture is not the recorder's: seed $pinned_seed: $(cat "$scratch/found-$pinned_seed");" \
+    "seed $((pinned_seed + 1)): $(cat "$scratch/found-$((pinned_seed + 1))")"
 }
