@@ -1,5 +1,6 @@
 # Private servers for the measuring tools, each stopped by its own process id. Sourced.
-# xvfb_start DIR: an Xvfb (package xvfb) on a free display; exports DISPLAY, sets `xvfb_pid`.
+# xvfb_start DIR [SIZE]: an Xvfb (package xvfb) on a free display, its screen SIZE (default
+# 640x480) at 24 bits; exports DISPLAY, sets `xvfb_pid`.
 # pulse_start DIR: a PulseAudio server with a null sink `cap`, the default, as a desktop has one,
 # for hearing what a listener hears, and a second one `ref` of the same format for a reference
 # client beside it (packages pulseaudio, pulseaudio-utils, libasound2-plugins); exports
@@ -8,10 +9,10 @@
 xvfb_pid=""
 pulse_pid=""
 xvfb_start() {
-  local d=$1
+  local d=$1 size=${2:-640x480}
   mkdir -p "$d"
   exec 3>"$d/display"
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >"$d/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >"$d/xvfb.log" 2>&1 &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 100); do

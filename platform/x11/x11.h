@@ -95,6 +95,7 @@ struct X11State {
   GC pixmap_gc;
   Picture source, target;
   int32_t render_scale;           // the scale whose transform `source` has; 0 for none yet
+  int32_t render_refused_scale;   // a scale no fixed-point step enlarges exactly: the client does
   XFit fit;                       // the picture's place as last drawn
   bool fit_drawn;                 // the black bars around `fit` are drawn
   bool background_black;          // the window's background switched from blue to black

@@ -226,14 +226,21 @@ bool use_render(Display* d, const Image* frame, int32_t scale) {
     if (XRenderQueryExtension(d, &event_base, &error_base)) x11.render_format = XRenderFindVisualFormat(d, x11.visual);
     x11.render_usable = x11.render_format != nullptr;
   }
-  if (!x11.render_usable) return false;
-  const int32_t step = xfit_render_step(scale, (frame->width > frame->height ? frame->width : frame->height) * scale);
-  if (step == 0) return false;
+  if (!x11.render_usable || scale == x11.render_refused_scale) return false;
   if (x11.frame_pixmap && (x11.pixmap_w != frame->width || x11.pixmap_h != frame->height)) {
     XRenderFreePicture(d, x11.source);
     XFreeGC(d, x11.pixmap_gc);
     XFreePixmap(d, x11.frame_pixmap);
     x11.frame_pixmap = 0;
+    x11.render_scale = 0;
+    x11.render_refused_scale = 0;
+  }
+  // The step is worked out once per scale, not per frame.
+  if (x11.render_scale == scale) return true;
+  const int32_t step = xfit_render_step(scale, (frame->width > frame->height ? frame->width : frame->height) * scale);
+  if (step == 0) {
+    x11.render_refused_scale = scale;
+    return false;
   }
   if (!x11.frame_pixmap) {
     x11.frame_pixmap = XCreatePixmap(d, x11.window, unsigned(frame->width), unsigned(frame->height),
@@ -245,14 +252,11 @@ bool use_render(Display* d, const Image* frame, int32_t scale) {
     x11.pixmap_gc = XCreateGC(d, x11.frame_pixmap, GCGraphicsExposures, &values);
     x11.source = XRenderCreatePicture(d, x11.frame_pixmap, x11.render_format, 0, nullptr);
     XRenderSetPictureFilter(d, x11.source, FilterNearest, nullptr, 0);
-    x11.render_scale = 0;
     if (!x11.target) x11.target = XRenderCreatePicture(d, x11.window, x11.render_format, 0, nullptr);
   }
-  if (x11.render_scale != scale) {
-    XTransform transform = {{{step, 0, 0}, {0, step, 0}, {0, 0, 65536}}};
-    XRenderSetPictureTransform(d, x11.source, &transform);
-    x11.render_scale = scale;
-  }
+  XTransform transform = {{{step, 0, 0}, {0, step, 0}, {0, 0, 65536}}};
+  XRenderSetPictureTransform(d, x11.source, &transform);
+  x11.render_scale = scale;
   return true;
 }
 
@@ -302,7 +306,7 @@ void xput_show() {
   }
   // From the first picture on, what the server clears (a resize, an exposure) is black like the
   // bars, instead of the blue of the loading screen's background.
-  if (!x11.background_black) {
+  if (!x11.background_black && x11.own_window) {
     XSetWindowBackground(d, x11.window, x11.black);
     x11.background_black = true;
   }
