@@ -22,4 +22,6 @@ elif [ -S "$runtime/pulse/native" ] || [ -n "${PULSE_SERVER:-}" ]; then
 else
   echo "Sound: ALSA's default device"
 fi
-exec build/krom7316
+# The picture at the largest whole multiple that fits in half the screen's height (F11:
+# fullscreen); the script's own arguments follow and win (./run.sh --scale 2, --fullscreen).
+exec build/krom7316 --scale auto "$@"
