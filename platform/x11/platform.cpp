@@ -1,9 +1,11 @@
 // The platform seam for the real show: its options (xopt), wall-clock sleeping, the time as
-// seed, and the sound output (the OSS device, else ALSA).
+// seed, and the sound output (the OSS device, else ALSA); a kept or replayed run (runkeep) has a
+// say in the seed, the sound's block and the status.
 #include "platform/platform.h"
 #include "platform/snddev.h"
 #include "platform/sound/alsadev.h"
 #include "platform/sound/ossdev.h"
+#include "platform/x11/runkeep.h"
 #include "platform/x11/x11.h"
 #include "platform/x11/xopt.h"
 
@@ -29,12 +31,15 @@ void platform_init(int argc, char** argv, const PlatformShow*) {
   }
   x11.argc = argc;
   x11.argv = argv;
+  // Before the window opens: a run that cannot be played or kept is refused at once.
+  const int status = runkeep_start(x11.options.keep, x11.options.replay, x11.options.seed);
+  if (status != 0) std::exit(status);
 }
 
 bool platform_should_stop() { return false; }
-int platform_finish(int status) { return status; }
+int platform_finish(int status) { return runkeep_finish(status); }
 
-long platform_seed_time() { return long(std::time(nullptr)); }
+long platform_seed_time() { return runkeep_seed(long(std::time(nullptr))); }
 
 double platform_clock_us() {
   timespec t;
@@ -64,5 +69,7 @@ void platform_scene_begin(const char*) {}
 // server, on bare ALSA the card. With neither the show runs silently.
 SndDev* snddev_open(const char* path, SndDevAnswer* answer) {
   static constexpr SndDevOpen kBackends[] = {ossdev_open, alsadev_open};
-  return snddev_open_first(kBackends, 2, path, answer);
+  SndDev* device = snddev_open_first(kBackends, 2, path, answer);
+  runkeep_sound(device, answer);
+  return device;
 }

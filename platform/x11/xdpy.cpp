@@ -18,6 +18,7 @@
 
 #include "image/ident.h"
 #include "image/img.h"
+#include "platform/x11/runkeep.h"
 #include "platform/x11/x11.h"
 #include "platform/x11/xpix.h"
 
@@ -302,6 +303,7 @@ void xdpy_present(XDpy* dpy, const Image* image, PresentKind) {
     xdpy_error();
     return;
   }
+  runkeep_present();
   x11_take_events();
   if (image->width != dpy->width || image->height != dpy->height) xdpy_resize(dpy, image->width, image->height);
   keep_frame_size();

@@ -4,7 +4,8 @@
 // that the client's queue does not grow and a waiting pause is not woken again and again by an
 // event left in it. A window manager's close request is delivered as the ESC character, so it
 // ends the show like ESC. F11, a key without a character, switches fullscreen here and is no
-// key of the show.
+// key of the show. What the poll takes goes through RUNKEEP, which keeps it or, in a replay, puts
+// the kept key in its place.
 #include "platform/xkbd.h"
 
 #include <X11/Xlib.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 
 #include "image/ident.h"
+#include "platform/x11/runkeep.h"
 #include "platform/x11/x11.h"
 
 namespace {
@@ -24,6 +26,28 @@ constexpr bool kReport = false;
 
 void xkbd_error() {
   if (kReport) std::puts("XKBD error");
+}
+
+// The viewer's key, if any, into kbd->text.
+void take_key(XKbd* kbd) {
+  Display* d = x11.display;
+  if (!d || !x11.window) return;
+  x11_take_events();
+  if (x11.close_requested) {
+    x11.close_requested = false;
+    kbd->text[0] = 27;
+    kbd->text[1] = 0;
+    return;
+  }
+  XEvent ev;
+  if (!XCheckWindowEvent(d, x11.window, KeyPressMask, &ev)) return;
+  KeySym key = NoSymbol;
+  XLookupString(&ev.xkey, kbd->text, 8, &key, nullptr);
+  if (key == XK_F11) {
+    xwm_toggle_fullscreen(d);
+    return;
+  }
+  kbd->keycode = int32_t(ev.xkey.keycode);
 }
 
 }  // namespace
@@ -45,22 +69,6 @@ void xkbd_poll(XKbd* kbd) {
     xkbd_error();
     std::exit(0);
   }
-  Display* d = x11.display;
-  if (!d || !x11.window) return;
-  x11_take_events();
-  if (x11.close_requested) {
-    x11.close_requested = false;
-    kbd->text[0] = 27;
-    kbd->text[1] = 0;
-    return;
-  }
-  XEvent ev;
-  if (!XCheckWindowEvent(d, x11.window, KeyPressMask, &ev)) return;
-  KeySym key = NoSymbol;
-  XLookupString(&ev.xkey, kbd->text, 8, &key, nullptr);
-  if (key == XK_F11) {
-    xwm_toggle_fullscreen(d);
-    return;
-  }
-  kbd->keycode = int32_t(ev.xkey.keycode);
+  take_key(kbd);
+  runkeep_poll(kbd);
 }

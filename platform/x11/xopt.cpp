@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -17,11 +18,49 @@ bool read_scale(const char* text, int32_t* scale) {
   return true;
 }
 
+// A seed: digits only, at most kSeedMax.
+bool read_seed(const char* text, int64_t* seed) {
+  int64_t value = 0;
+  if (!*text) return false;
+  for (; *text; ++text) {
+    if (*text < '0' || *text > '9') return false;
+    value = value * 10 + (*text - '0');
+    if (value > kSeedMax) return false;
+  }
+  *seed = value;
+  return true;
+}
+
+// The options that take a file or a number, and the words for a missing one.
+struct ValueOption {
+  const char* name;
+  const char* missing;
+};
+constexpr ValueOption kKeep = {"--keep", "--keep needs a file to keep the run in"};
+constexpr ValueOption kReplay = {"--replay", "--replay needs a run file"};
+constexpr ValueOption kSeed = {"--seed", "--seed needs a value: a whole number from 0 to 4294967295"};
+
+// The value of `option` at argv[*i], as "--name VALUE" (moving *i to it) or "--name=VALUE"; null
+// when argv[*i] is another argument, and `missing` set when the value is not there.
+const char* value_of(const ValueOption& option, int argc, char* const* argv, int* i, bool* missing) {
+  const std::size_t length = std::strlen(option.name);
+  const char* arg = argv[*i];
+  if (std::strncmp(arg, option.name, length) != 0) return nullptr;
+  if (arg[length] == '=') return arg + length + 1;
+  if (arg[length] != '\0') return nullptr;
+  if (*i + 1 >= argc) {
+    *missing = true;
+    return nullptr;
+  }
+  return argv[++*i];
+}
+
 }  // namespace
 
 XOptResult xopt_parse(int argc, char* const* argv, XOptions* options, char* message, std::size_t size) {
   if (!options || !message || size == 0) return XOptResult::bad;
   *options = XOptions{};
+  options->seed = -1;
   message[0] = '\0';
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
@@ -33,6 +72,24 @@ XOptResult xopt_parse(int argc, char* const* argv, XOptions* options, char* mess
       options->fullscreen = true;
       continue;
     }
+    bool missing = false;
+    for (const ValueOption* option : {&kKeep, &kReplay, &kSeed}) {
+      const char* text = value_of(*option, argc, argv, &i, &missing);
+      if (missing) {
+        std::snprintf(message, size, "%s", option->missing);
+        return XOptResult::bad;
+      }
+      if (!text) continue;
+      if (option == &kKeep) options->keep = text;
+      if (option == &kReplay) options->replay = text;
+      if (option == &kSeed && !read_seed(text, &options->seed)) {
+        std::snprintf(message, size, "--seed takes a whole number from 0 to 4294967295, not \"%s\"", text);
+        return XOptResult::bad;
+      }
+      arg = nullptr;
+      break;
+    }
+    if (!arg) continue;
     const char* value = nullptr;
     if (std::strcmp(arg, "--scale") == 0) {
       if (i + 1 >= argc) {
@@ -54,16 +111,27 @@ XOptResult xopt_parse(int argc, char* const* argv, XOptions* options, char* mess
     std::snprintf(message, size, "unknown argument \"%s\" (see --help)", arg);
     return XOptResult::bad;
   }
+  // A kept run plays with the seed it was kept with.
+  if (options->replay && options->seed >= 0) {
+    std::snprintf(message, size, "--replay plays its file's seed: leave out --seed");
+    return XOptResult::bad;
+  }
   return XOptResult::run;
 }
 
 const char* xopt_usage() {
-  return "usage: krom7316 [--scale N|auto] [--fullscreen]\n"
+  return "usage: krom7316 [--scale N|auto] [--fullscreen] [--keep FILE] [--seed N | --replay FILE]\n"
          "Plays the show in a window until ESC.\n"
          "  --scale N     a window N times the 256 x 256 frame (1 to 8), resizable: the picture\n"
          "                is drawn at the largest whole multiple that fits, centred on black\n"
          "  --scale auto  the largest multiple that fits in half the screen's height\n"
          "  --fullscreen  start fullscreen (F11 switches at any time)\n"
+         "  --keep FILE   keep the run in FILE as it plays: its seed, its sound block and each key\n"
+         "                with the frame it came at (plain text, one line a key)\n"
+         "  --seed N      play seed N's run (0 to 4294967295) instead of one seeded by the clock\n"
+         "  --replay FILE play a kept run again: its seed, block and keys; ESC ends it, other keys\n"
+         "                count once the kept ones are used up (--keep NEW as well: NEW holds\n"
+         "                the kept keys, then yours)\n"
          "Without options the window is the fixed 256 x 256 frame.\n"
          "Keys: ESC quit, SPACE next scene, 5/6 25/50 fps, 8 frame rate, f fade, b blur,\n"
          "g glare, m mirror, u/i scroller speed, p pause, w white background, F11 fullscreen.\n"

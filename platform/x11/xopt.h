@@ -1,6 +1,7 @@
 // XOPT: the window program's command line. --scale N|auto and --fullscreen choose how large the
-// show is drawn; without them the window is the fixed 256 x 256 frame. Plain data, so that it is
-// tested without a display. Used by the X11 platform's platform_init.
+// show is drawn; without them the window is the fixed 256 x 256 frame. --keep FILE keeps the run,
+// --seed N plays a chosen seed's run, --replay FILE plays a kept run again (runkeep.h). Plain data,
+// so that it is tested without a display. Used by the X11 platform's platform_init.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -8,11 +9,15 @@
 constexpr int32_t kScaleNone = 0;    // no --scale: the window is kept at the frame size
 constexpr int32_t kScaleAuto = -1;   // --scale auto: chosen from the screen (xfit_auto_scale)
 constexpr int32_t kScaleMax = 8;
+constexpr int64_t kSeedMax = 4294967295LL;   // what the random generator's seeding takes
 
 struct XOptions {
   int32_t scale;     // kScaleNone, kScaleAuto or 1..kScaleMax: the window's first size in frames
   bool fullscreen;   // start fullscreen
   bool help;         // print the usage and stop
+  const char* keep;     // --keep FILE: where the run is kept; null without it
+  const char* replay;   // --replay FILE: the kept run to play again; null without it
+  int64_t seed;         // --seed N: 0 .. kSeedMax; -1 without it
 };
 
 enum class XOptResult { run, help, bad };

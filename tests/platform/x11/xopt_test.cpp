@@ -69,6 +69,14 @@ TEST(XOpt, NamesTheBadArgumentInOneLine) {
       {{"--scale"}, "--scale needs a value: a whole number from 1 to 8, or auto"},
       {{"--fullscreen", "--scale"}, "--scale needs a value: a whole number from 1 to 8, or auto"},
       {{"--full"}, "unknown argument \"--full\" (see --help)"},
+      {{"--keep"}, "--keep needs a file to keep the run in"},
+      {{"--replay"}, "--replay needs a run file"},
+      {{"--seed"}, "--seed needs a value: a whole number from 0 to 4294967295"},
+      {{"--seed", "4294967296"}, "--seed takes a whole number from 0 to 4294967295, not \"4294967296\""},
+      {{"--seed=-3"}, "--seed takes a whole number from 0 to 4294967295, not \"-3\""},
+      {{"--seed", ""}, "--seed takes a whole number from 0 to 4294967295, not \"\""},
+      {{"--replay", "run.txt", "--seed", "7"}, "--replay plays its file's seed: leave out --seed"},
+      {{"--keeper", "run.txt"}, "unknown argument \"--keeper\" (see --help)"},
       {{"3"}, "unknown argument \"3\" (see --help)"},
   };
   for (const BadCase& c : cases) {
@@ -76,6 +84,29 @@ TEST(XOpt, NamesTheBadArgumentInOneLine) {
     EXPECT_EQ(p.result, XOptResult::bad) << ::testing::PrintToString(c.args);
     EXPECT_EQ(p.message, c.message);
   }
+}
+
+// The run's options: a file to keep, a seed, a run to replay (with a file to keep the longer run).
+// The files are named by the arguments themselves, which live as long as the process.
+TEST(XOpt, ReadsTheRunOptions) {
+  const Parsed none = parse({});
+  EXPECT_EQ(none.options.keep, nullptr);
+  EXPECT_EQ(none.options.replay, nullptr);
+  EXPECT_EQ(none.options.seed, -1);
+  EXPECT_EQ(parse({"--seed", "0"}).options.seed, 0);
+  char program[] = "krom7316", keep[] = "--keep", kept[] = "run.txt", seed[] = "--seed=4294967295",
+       replay[] = "--replay=old.txt";
+  char* first[] = {program, keep, kept, seed};
+  XOptions options;
+  char message[160];
+  ASSERT_EQ(xopt_parse(4, first, &options, message, sizeof message), XOptResult::run) << message;
+  EXPECT_EQ(options.keep, kept);
+  EXPECT_EQ(options.seed, 4294967295LL);
+  char* second[] = {program, replay, keep, kept};
+  ASSERT_EQ(xopt_parse(4, second, &options, message, sizeof message), XOptResult::run) << message;
+  EXPECT_STREQ(options.replay, "old.txt");
+  EXPECT_EQ(options.keep, kept);
+  EXPECT_EQ(options.seed, -1);
 }
 
 TEST(XOpt, HelpWinsOverWhatFollows) {
