@@ -1,23 +1,16 @@
 // The platform seam in a web page (WebAssembly): the page's clock, sleeps that give the browser
-// its turn until the next animation frame past the deadline, and the seed from the page. (The
-// Linux system library's random sequence replaces the browser C library's in randlibc.cpp.)
+// its turn until the next animation frame past the deadline, and the seed of the run the page
+// plays (webrun.cpp). (The Linux system library's random sequence replaces the browser C
+// library's in randlibc.cpp.)
 #include "platform/platform.h"
 
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
 
 #include "platform/web/web.h"
 
 namespace {
-
-// The seed the page pins (a "seed" parameter in its address), or -1 for the current time.
-EM_JS(double, web_pinned_seed, (), {
-  const s = Module['kromSeed'];
-  return (typeof s === 'number' && s >= 0) ? s : -1;
-});
 
 EM_JS(double, web_now_us, (), { return performance.now() * 1000; });
 
@@ -74,18 +67,16 @@ EM_JS(void, web_note_work, (), {
 
 }  // namespace
 
-void platform_init(int, char**, const PlatformShow*) {}
+void platform_init(int, char**, const PlatformShow*) { web_run_start(); }
 
 // The show's loops may ask whether the platform wants them to end, and the exit path lets the
-// platform close its outputs and choose the status. The page never asks to stop (the viewer's
-// ESC ends the show), and it has nothing to close: the audio worklet simply runs dry.
-bool platform_should_stop() { return false; }
-int platform_finish(int status) { return status; }
+// platform close its outputs and choose the status. The page asks to stop only before the start,
+// when the run it was given cannot be played (status 2); after that the viewer's ESC ends the
+// show, and there is nothing to close: the audio worklet simply runs dry.
+bool platform_should_stop() { return web_run_refused(); }
+int platform_finish(int status) { return web_run_refused() ? 2 : status; }
 
-long platform_seed_time() {
-  const double pinned = web_pinned_seed();
-  return pinned >= 0 ? long(pinned) : long(std::time(nullptr));
-}
+long platform_seed_time() { return web_run_seed(); }
 
 double platform_clock_us() { return web_now_us(); }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/snddev.h"
+#include "platform/web/web.h"
 
 namespace {
 
@@ -38,12 +39,17 @@ constexpr SndDevOps kOps = {"webaudio", web_write, web_close};
 
 }  // namespace
 
+// The worklet plays 44100 Hz mono as asked; only the block is this backend's own, unless the run
+// being played names another (a run kept where the device agreed another block, or had none).
 SndDev* snddev_open(const char*, SndDevAnswer* answer) {
-  if (!answer || !web_audio_ready()) return nullptr;
+  if (!answer) return nullptr;
   SndDev* dev = static_cast<SndDev*>(std::calloc(1, sizeof(SndDev)));
-  if (!dev) return nullptr;
+  const int32_t block = web_run_block(dev && web_audio_ready() ? kBlockSamples : 0);
+  if (!dev || block <= 0) {
+    std::free(dev);
+    return nullptr;
+  }
   dev->ops = &kOps;
-  // The worklet plays 44100 Hz mono as asked; only the block is this backend's own.
-  answer->block_bytes = kBlockSamples * 2;
+  answer->block_bytes = block * 2;
   return dev;
 }

@@ -50,9 +50,13 @@ EM_JS(void, web_put_frame, (const uint32_t* pixels, int32_t width, int32_t heigh
   Module['kromFrames'] = index + 1;
   const grab = Module['kromGrab'];
   if (grab && grab[index] === null) grab[index] = Array.from(src);
-  // And keys it scripts by present index: the poll of that frame takes them.
-  const keyAt = Module['kromKeyAt'];
-  if (keyAt && keyAt[index]) Module['kromKeys'].push([keyAt[index], 0]);
+  // And a hash of every present (32-bit FNV-1a over the words), to compare whole runs.
+  const hashes = Module['kromHashes'];
+  if (hashes) {
+    let h = 0x811c9dc5;
+    for (let i = 0; i < src.length; i++) h = Math.imul(h ^ src[i], 0x01000193);
+    hashes.push(h >>> 0);
+  }
 });
 
 EM_ASYNC_JS(void, web_next_animation_frame, (), {
@@ -74,6 +78,7 @@ void xdpy_resize(XDpy* dpy, int32_t width, int32_t height) {
 void xdpy_present(XDpy* dpy, const Image* image, PresentKind) {
   if (!dpy || !image || !image->pixels) return;
   if (image->width != dpy->width || image->height != dpy->height) xdpy_resize(dpy, image->width, image->height);
+  web_run_present();
   web_put_frame(image->pixels, image->width, image->height);
   if (++presents_since_sleep < 2) return;
   if (presents_since_sleep == 2 || platform_clock_us() - last_yield_us >= kUnpacedYieldUs) {

@@ -1,23 +1,15 @@
 // XKBD in a web page: the page queues its key presses (the character the key types, as the X
-// window's lookup gives it, and the X key code of the same key); each poll takes at most one.
+// window's lookup gives it, and the X key code of the same key); each poll takes at most one, or
+// the key of the run being played (webrun.cpp).
 #include "platform/xkbd.h"
 
-#include <emscripten.h>
-
 #include <cstdlib>
+
+#include "platform/web/web.h"
 
 namespace {
 
 XKbd* the_keyboard = nullptr;
-
-// Takes the oldest queued key press: its character in the low byte, its key code above; 0 when
-// none is queued.
-EM_JS(int, web_take_key, (), {
-  const keys = Module['kromKeys'];
-  if (!keys || keys.length === 0) return 0;
-  const k = keys.shift();
-  return (k[1] << 8) | (k[0] & 0xff);
-});
 
 }  // namespace
 
@@ -28,7 +20,7 @@ XKbd* xkbd_new() {
 
 void xkbd_poll(XKbd* kbd) {
   if (!kbd) std::exit(0);
-  const int key = web_take_key();
+  const int key = web_run_poll();
   if (key == 0) return;
   kbd->text[0] = char(key & 0xff);
   kbd->text[1] = 0;

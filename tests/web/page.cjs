@@ -2,13 +2,15 @@
 // moving frames, the sound, the keys P and ESC (and starting again), no console errors, and,
 // with the recorder's frames and sound for a pinned seed, chosen presents equal to them pixel for
 // pixel and the sound the page writes equal to the recorder's sample for sample.
-// Usage: node page.cjs URL SEED [RECORDER_PNG_DIR]   (playwright-core on NODE_PATH)
+// And kept runs: the page's run file and link played back by the recorder and the page, runs kept
+// natively played by the page, bad runs refused.
+// Usage: node page.cjs URL SEED [RECORDER_PNG_DIR [RECORDER]]   (playwright-core on NODE_PATH)
 'use strict';
 const { launchChromium } = require('../../tools/webchromium.cjs');
-const { execFileSync } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const path = require('path');
 
-const [url, seed, golden] = process.argv.slice(2);
+const [url, seed, golden, recorder] = process.argv.slice(2);
 const results = [];
 const errors = [];
 
@@ -165,22 +167,22 @@ async function showTest(browser) {
 }
 
 // The pinned seed, stepped on demand: presents equal the recorder's for the same seed, without
-// keys and with keys scripted at the same present indices (page key code, recorder name).
+// keys and with the same keys at the same present indices (the address's key list, as the
+// recorder's --keys).
 async function goldenRun(browser, dir, picks, keys, wav) {
-  const page = await newPage(browser, `?seed=${seed}&step=manual`);
-  await page.evaluate(([p, k, log]) => {
+  const page = await newPage(browser, `?seed=${seed}&step=manual${keys ? '&keys=' + keys : ''}`);
+  await page.evaluate(([p, log]) => {
     window.krom.grab = {};
     for (const i of p) window.krom.grab[i] = null;
-    window.krom.keyAt = k;
     if (log) window.krom.soundLog = [];
-  }, [picks, keys, !!wav]);
+  }, [picks, !!wav]);
   await page.click('#prompt');
   await waitFor(page, () => window.krom.module, null, 10000);
   // Paced frames enough for every present asked for and the recorder's six seconds of sound
   // (presents outnumber paced frames: the fades present without pacing).
   await page.evaluate(() => { window.krom.module.kromCredit = 1000; });
   const done = await waitFor(page, (p) => p.every((i) => window.krom.grab[i] !== null), picks, 60000);
-  const label = Object.keys(keys).length ? ' with keys' : '';
+  const label = keys ? ' with keys' : '';
   check(`the chosen presents${label} are grabbed`, done);
   const frames = {};
   for (const i of picks) {
@@ -223,13 +225,244 @@ async function goldenRun(browser, dir, picks, keys, wav) {
 }
 
 async function goldenTest(browser) {
-  const plain = await goldenRun(browser, golden, [0, 1, 100, 255, 256, 300, 399, 550], {},
+  const plain = await goldenRun(browser, golden, [0, 1, 100, 255, 256, 300, 399, 550], '',
     path.join(golden, 'show.wav'));
   // M at 320 (the mirror shows once the intro's picture has grown, by 550), SPACE at 560 (the
   // intro ends and fades out, the next scene starts).
-  const keyed = await goldenRun(browser, golden + '-keys', [550, 600, 699], { 320: 109, 560: 32 });
+  const keyed = await goldenRun(browser, golden + '-keys', [550, 600, 699], '320:m,560:space');
   check('M changes the picture (the keyed present 550 differs from the plain one)',
     keyed[550] && plain[550] && firstDifference(keyed[550], plain[550]) !== null);
+}
+
+// The 32-bit FNV-1a hash over a frame's words, as the page's hook takes it of every present.
+function frameHash(words) {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < words.length; i++) h = Math.imul(h ^ words[i], 0x01000193);
+  return h >>> 0;
+}
+
+// The native replay of a run file (`krom7316-record --replay FILE --raw --wav`): the hash of
+// every present, streamed from the recorder through a named pipe (its frames would take hundreds
+// of megabytes on disk), and every sample it sent to the device.
+function nativeReplay(file) {
+  const frameBytes = 256 * 256 * 4;
+  const wav = file + '.wav';
+  const fifo = file + '.raw';
+  require('fs').rmSync(fifo, { force: true });
+  execFileSync('mkfifo', [fifo]);
+  return new Promise((resolve, reject) => {
+    const child = spawn(recorder, ['--replay', file, '--raw', fifo, '--wav', wav, '--quiet'],
+      { stdio: ['ignore', 'ignore', 'pipe'] });
+    const frames = require('fs').createReadStream(fifo);
+    const hashes = [];
+    let frame = Buffer.alloc(frameBytes), filled = 0, errors = '', status = null, read = false;
+    const finish = () => {
+      if (status === null || !read) return;
+      if (status !== 0 || filled !== 0) {
+        reject(new Error(`krom7316-record --replay ${file}: status ${status}, ${filled} bytes over: ${errors.trim()}`));
+      } else {
+        resolve({ hashes, samples: Array.from(wavSamples(wav)) });
+      }
+    };
+    frames.on('data', (chunk) => {
+      for (let at = 0; at < chunk.length;) {
+        const n = Math.min(frameBytes - filled, chunk.length - at);
+        chunk.copy(frame, filled, at, at + n);
+        filled += n;
+        at += n;
+        if (filled === frameBytes) {
+          hashes.push(frameHash(new Uint32Array(frame.buffer, frame.byteOffset, frameBytes / 4)));
+          filled = 0;
+        }
+      }
+    });
+    frames.on('end', () => { read = true; finish(); });
+    frames.on('error', reject);
+    child.stderr.on('data', (d) => { errors += d; });
+    child.on('error', reject);
+    child.on('close', (code) => {
+      status = code;
+      // A recorder that failed before it opened the pipe leaves the reader waiting: open it here.
+      if (code !== 0 && !read) require('fs').closeSync(require('fs').openSync(fifo, 'w'));
+      finish();
+    });
+  });
+}
+
+// The first difference between two runs' presents and samples, or null.
+function runDifference(page, native) {
+  for (let i = 0; i < Math.min(page.hashes.length, native.hashes.length); i++) {
+    if (page.hashes[i] !== native.hashes[i]) {
+      return `present ${i}: page hash 0x${page.hashes[i].toString(16)}, recorder 0x${native.hashes[i].toString(16)}`;
+    }
+  }
+  if (page.hashes.length !== native.hashes.length) {
+    return `presents: page ${page.hashes.length}, recorder ${native.hashes.length}`;
+  }
+  for (let i = 0; i < Math.min(page.samples.length, native.samples.length); i++) {
+    if (page.samples[i] !== native.samples[i]) return `sample ${i}: page ${page.samples[i]}, recorder ${native.samples[i]}`;
+  }
+  if (page.samples.length !== native.samples.length) {
+    return `samples: page ${page.samples.length}, recorder ${native.samples.length}`;
+  }
+  return null;
+}
+
+// A page of the show stepped on demand that takes the hash of every present and every sample.
+async function hashedPage(browser, address) {
+  const page = await newPage(browser, address);
+  await page.evaluate(() => { window.krom.hashes = []; window.krom.soundLog = []; });
+  return page;
+}
+
+async function pageRun(page) {
+  return page.evaluate(() => {
+    const samples = [];
+    for (const block of window.krom.soundLog) for (const v of block) samples.push(v);
+    return { hashes: window.krom.hashes, samples, run: window.krom.run };
+  });
+}
+
+// Steps `n` paced frames and waits until they have run.
+async function step(page, n) {
+  await page.evaluate((k) => { window.krom.module.kromCredit = k; }, n);
+  await waitFor(page, () => !window.krom.module || window.krom.module.kromCredit === 0, null, 30000);
+  await page.waitForTimeout(20);
+}
+
+// Plays the page's run to its end (its ESC) at full speed, with the viewer's `keys` (page key
+// codes) pressed before the first frame; false when it does not end.
+async function playToEnd(page, keys = []) {
+  await page.click('#prompt');
+  await waitFor(page, () => window.krom.module, null, 10000);
+  await page.evaluate((k) => {
+    for (const c of k) window.krom.module.kromKeys.push([c, 0]);
+    window.krom.module.kromCredit = 1e9;
+  }, keys);
+  return waitFor(page, () => !window.krom.running, null, 120000);
+}
+
+async function download(page, selector) {
+  const [file] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
+  return { name: file.suggestedFilename(), text: require('fs').readFileSync(await file.path(), 'utf8') };
+}
+
+// Runs kept by the page play back identically in the recorder, and runs kept natively play
+// back identically in the page: every present (by its hash) and every sample.
+async function runTest(browser, scratch) {
+  // A viewer's keys at irregular moments, keys during a pause among them; the run file offered
+  // from the corner control while the show plays, and its link and file at the end.
+  const page = await hashedPage(browser, `?seed=${seed}&step=manual`);
+  await page.click('#prompt');
+  await waitFor(page, () => window.krom.module, null, 10000);
+  for (const [frames, key] of [[137, 'm'], [41, 'w'], [23, ' '], [67, 'f'], [13, 'u'], [29, '5'], [31, '6'],
+                               [17, 'p']]) {
+    await step(page, frames);
+    await page.keyboard.press(key === ' ' ? 'Space' : key);
+  }
+  await step(page, 1);
+  for (const key of ['m', 'b', 'p']) {
+    await page.waitForTimeout(60);
+    await page.keyboard.press(key);
+  }
+  await step(page, 19);
+  await page.mouse.move(300, 300);
+  await page.mouse.move(310, 300);
+  const shown = await page.evaluate(() => getComputedStyle(document.getElementById('run')).opacity);
+  await page.click('#run-open');
+  const midway = await download(page, '#run-panel .run-file');
+  const midwayLink = await page.getAttribute('#run-panel .run-link', 'href');
+  const midwayRun = await page.evaluate(() => window.krom.run);
+  await page.keyboard.press('Escape');
+  await step(page, 2);
+  const ended = await waitFor(page, () => !window.krom.running, null, 30000);
+  const live = await pageRun(page);
+  const offered = ended && (await page.isVisible('#prompt-run .run-link'));
+  const link = offered ? await page.getAttribute('#prompt-run .run-link', 'href') : '';
+  const kept = offered ? await download(page, '#prompt-run .run-file') : { name: '', text: '' };
+  await page.close();
+  const keyLines = kept.text.split('\n').filter((l) => l.startsWith('key ')).length;
+  check('the ended page offers its run as a link and a file: the run as kept, with the keys during the pause',
+    offered && kept.text === live.run.text && kept.name === `krom7316-run-${seed}.txt` && keyLines === 12 &&
+    /\?seed=\d+&block=882&keys=\d+:m,/.test(link) && kept.text.endsWith(' esc\n'),
+    `${kept.name}, ${keyLines} keys, link ${link}:\n${kept.text}`);
+  check('the corner control shows when the pointer moves and offers the run so far',
+    shown === '1' && midway.text === midwayRun.text && kept.text.startsWith(midway.text) &&
+    /^key \d+ esc\n$/.test(kept.text.slice(midway.text.length)) && midwayLink.includes(`seed=${seed}&`),
+    `opacity ${shown}, ${JSON.stringify(midway.text)}, ${midwayLink}`);
+  const keptFile = path.join(scratch, 'kept.txt');
+  require('fs').writeFileSync(keptFile, kept.text);
+  const native = await nativeReplay(keptFile);
+  const liveDiff = runDifference(live, native);
+  check('the page\'s kept run file plays back in the recorder as the page played it', liveDiff === null, liveDiff);
+  if (liveDiff === null) console.log(`  ${live.hashes.length} presents and ${live.samples.length} samples equal`);
+
+  // The link replays the same run in the page and keeps it again; the viewer's keys are ignored
+  // while kept keys remain.
+  const address = new URL(link);
+  address.searchParams.set('step', 'manual');
+  const replay = await hashedPage(browser, address.search);
+  const replayEnded = await playToEnd(replay, [119, 109]);   // W and M: ignored
+  const again = await pageRun(replay);
+  await replay.close();
+  const linkDiff = replayEnded ? runDifference(again, native) : 'the replay did not end';
+  check('the page\'s link plays the same run in the page, and keeps it again', linkDiff === null &&
+    again.run.text === kept.text, linkDiff || again.run.text);
+
+  // The viewer's ESC ends a replay as always (kept keys remaining), and is kept.
+  const cut = await hashedPage(browser, address.search);
+  const cutEnded = await playToEnd(cut, [27]);
+  const cutRun = await pageRun(cut);
+  await cut.close();
+  const escAt = Number((/^key (\d+) esc$/m.exec(cutRun.run ? cutRun.run.text : '') || [])[1]);
+  check('the viewer\'s ESC ends the replay at its first poll and is kept', cutEnded &&
+    /^krom7316 run 1\nseed \d+\nblock 882\nkey \d+ esc\n$/.test(cutRun.run.text) &&
+    cutRun.hashes.length < again.hashes.length &&
+    cutRun.hashes.slice(0, escAt + 1).join() === again.hashes.slice(0, escAt + 1).join(),
+    `${cutRun.hashes.length} presents: ${cutRun.run && cutRun.run.text}`);
+
+  // Runs as the window program keeps them, with its device's block or none, read from the
+  // address's fragment.
+  const runs = [
+    { name: 'a 2048-sample block', text: 'krom7316 run 1\n# kept by the window program\nseed 1765621234\nblock 2048\n' +
+      'key 300 space\nkey 620 m\nkey 655 p\nkey 655 g\nkey 655 5\nkey 655 p\nkey 700 6\nkey 742 esc\n' },
+    { name: 'no sound device', text: 'krom7316 run 1\nseed 7\nblock none\n\nkey 420 w\nkey 600 esc\n' },
+  ];
+  for (const run of runs) {
+    const file = path.join(scratch, 'native.txt');
+    require('fs').writeFileSync(file, run.text);
+    const want = await nativeReplay(file);
+    const p = await hashedPage(browser, '?step=manual#run=' + encodeURIComponent(run.text));
+    const done = await playToEnd(p);
+    const got = await pageRun(p);
+    await p.close();
+    const diff = done ? runDifference(got, want) : 'the run did not end';
+    check(`a run kept natively with ${run.name} plays in the page as in the recorder (#run=)`,
+      diff === null && want.hashes.length > 800, diff || `${want.hashes.length} presents`);
+  }
+
+  // Runs the page cannot play: one line saying what is wrong, nothing played.
+  const bad = [
+    ['another version', '#run=' + encodeURIComponent('krom7316 run 2\nseed 1\nblock none\n'),
+     '#run:1: run file version 2 is not known'],
+    ['keys out of order', '#run=' + encodeURIComponent('krom7316 run 1\nseed 1\nblock 882\nkey 9 m\nkey 3 p\n'),
+     '#run:5: key index 3'],
+    ['a seed that is no number', '?seed=12x', 'seed=12x: bad seed'],
+    ['a bad key name', '?seed=1&keys=5:ctrl', 'unknown key name "ctrl"'],
+    ['keys without a seed', '?keys=5:m', 'keys need the seed'],
+    ['a run in the query and the fragment', '?seed=1#run=' + encodeURIComponent('krom7316 run 1\nseed 1\nblock none\n'),
+     'gives a run twice'],
+  ];
+  for (const [name, address, message] of bad) {
+    const p = await hashedPage(browser, address);
+    await p.click('#prompt');
+    const refused = await waitFor(p, () => !window.krom.running && !document.getElementById('prompt').hidden, null, 10000);
+    const text = await p.textContent('#prompt');
+    const played = await p.evaluate(() => window.krom.hashes.length + window.krom.soundLog.length);
+    await p.close();
+    check(`${name}: refused with "${message}"`, refused && text.includes('cannot be played') &&
+      text.includes(message) && played === 0, `${played} presents and blocks; ${text}`);
+  }
 }
 
 // With the browser's usual rule (sound only after a gesture): keys that are no gesture (a
@@ -414,6 +647,14 @@ async function fullscreenTest() {
   try {
     await showTest(browser);
     if (golden) await goldenTest(browser);
+    if (recorder) {
+      const scratch = require('fs').mkdtempSync(path.join(require('os').tmpdir(), 'krom-runs-'));
+      try {
+        await runTest(browser, scratch);
+      } finally {
+        require('fs').rmSync(scratch, { recursive: true, force: true });
+      }
+    }
   } catch (e) {
     check('the test ran to its end', false, String(e));
   } finally {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser test: serves the web build on 127.0.0.1, makes the recorder's frames for a pinned
-# seed when the native recorder is built, and runs page.mjs in headless Chromium. Every process
+# seed when the native recorder is built (which also replays the runs the test keeps), and runs
+# page.cjs in headless Chromium. Every process
 # started here is stopped by its id.
 # Usage: tests/web/page.sh BUILD_WEB NODE_MODULES [NATIVE_BUILD]
 set -euo pipefail
@@ -20,7 +21,9 @@ trap cleanup EXIT
 # and M.
 seed=20261210
 golden=""
+recorder=""
 if [ -x "$native/krom7316-record" ]; then
+  recorder="$(cd "$native" && pwd)/krom7316-record"
   mkdir -p "$scratch/png"
   "$native/krom7316-record" --seed "$seed" --frames 560 --png "$scratch/png" >/dev/null
   # The device stream lags the pictures by the sound queue: 1000 presents give six seconds.
@@ -44,4 +47,4 @@ done
 port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$scratch/server.log" | head -1)
 [ -n "$port" ] || { echo "FAIL: the web server did not start" >&2; cat "$scratch/server.log" >&2; exit 1; }
 
-NODE_PATH="$modules" node "$here/page.cjs" "http://127.0.0.1:$port/" "$seed" "$golden"
+NODE_PATH="$modules" node "$here/page.cjs" "http://127.0.0.1:$port/" "$seed" "$golden" "$recorder"
