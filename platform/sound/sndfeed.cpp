@@ -46,23 +46,22 @@ bool lose(SndFeed* f, double now) {
 }
 
 // A device error: running dry raises the latency and restarts the sound, a suspended device is
-// woken, one that cannot be recovered or keeps failing is lost.
+// woken, one that cannot be recovered or keeps failing is lost. A sound server that went away
+// says first that the device ran dry, and only the recovery tells that it is gone: that is no
+// stall a larger target would ride out, so the latency stays as it was for the server's return.
 bool trouble(SndFeed* f, long err, double now) {
   f->starving_since = -1;
   if (err == -EPIPE || err == -ESTRPIPE) {
+    const int r = f->ops->recover(f->dev, int(err));
+    if (r < 0) return lose(f, now);
     if (err == -EPIPE) {
       ran_dry(f, now);
     } else {
       sndstream_halt(f->stream);
       f->refilling = true;
     }
-    const int r = f->ops->recover(f->dev, int(err));
-    if (r == 0) return true;
-    if (r > 0) {
-      pause_for(f, us_of_frames(f->period));
-      return true;
-    }
-    return lose(f, now);
+    if (r > 0) pause_for(f, us_of_frames(f->period));
+    return true;
   }
   if (err == -EAGAIN) {
     pause_for(f, us_of_frames(f->period) / 4);

@@ -356,6 +356,12 @@ TEST_F(Feed, LostDevicesAreReopenedAndTheSoundComesBackRamped) {
     sim.run(4);
     EXPECT_FALSE(f->lost);
     EXPECT_EQ(sim.opens > 0, c.reopened);
+    // A server that went away said first that the device ran dry: no stall of the machine, so
+    // the latency it comes back to is the one it had.
+    if (c.fault == Sim::kGone) {
+      EXPECT_EQ(f->underruns, 0);
+      EXPECT_EQ(f->latency.target_us, SNDFEED_START_US);
+    }
     EXPECT_LE(sim.opens, int32_t(c.lasts_s / SNDFEED_RETRY_S) + 2);
     if (c.fault == Sim::kSuspended) {
       EXPECT_GT(sim.resumes, 0);
