@@ -69,7 +69,7 @@ void platform_scene_begin(const char*) {}
 // server, on bare ALSA the card. With neither the show runs silently.
 SndDev* snddev_open(const char* path, SndDevAnswer* answer) {
   static constexpr SndDevOpen kBackends[] = {ossdev_open, alsadev_open};
-  SndDev* device = snddev_open_first(kBackends, 2, path, answer);
+  SndDev* device = runkeep_sound_wanted() ? snddev_open_first(kBackends, 2, path, answer) : nullptr;
   runkeep_sound(device, answer);
   return device;
 }

@@ -110,6 +110,8 @@ long runkeep_seed(long now) {
   return seed;
 }
 
+bool runkeep_sound_wanted() { return !keep.replaying || keep.replay.block > 0; }
+
 void runkeep_sound(const SndDev* device, SndDevAnswer* answer) {
   if (!device || !answer) {
     keep.block = 0;

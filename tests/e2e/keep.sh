@@ -184,7 +184,7 @@ same_sound "$scratch/again.raw" "$scratch/replay.wav" || fail "the window's repl
 echo "window replay: paused frame and stream equal"
 
 # Replaying while keeping: the viewer's keys are ignored while kept keys remain (B), then kept
-# after them (F, ESC).
+# after them (F, ESC). A run kept without a sound device plays without one.
 printf 'krom7316 run 1\nseed %s\nblock none\nkey 600 m\nkey 1100 w\n' "$seed" >"$scratch/short.txt"
 start_window extend --replay "$scratch/short.txt" --keep "$scratch/new.txt"
 sleep 1
@@ -199,9 +199,10 @@ sleep 0.5
 xdotool key --window "$id" Escape 2>/dev/null
 e2e_wait_exit "$pid" 30
 [ "$status" = 0 ] || fail "replay with --keep: status $status; stderr: $(cat "$scratch/extend.err")"
-head -5 "$scratch/new.txt" | sed 's/^block .*/block/' >"$scratch/new-head"
-printf 'krom7316 run 1\nseed %s\nblock\nkey 600 m\nkey 1100 w\n' "$seed" | cmp -s - "$scratch/new-head" ||
+head -5 "$scratch/new.txt" >"$scratch/new-head"
+cmp -s "$scratch/short.txt" "$scratch/new-head" ||
   fail "replay with --keep: the kept keys do not come first: $(cat "$scratch/new.txt")"
 [ "$(tail -n +6 "$scratch/new.txt" | awk '{print $1, $3}' | tr '\n' ' ')" = "key f key esc " ] ||
   fail "replay with --keep: the viewer's keys: $(tail -n +6 "$scratch/new.txt")"
+[ ! -s "$scratch/extend.raw" ] || fail "a run kept without a sound device was replayed with sound"
 echo "keep test passed"
