@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
 krom_install "${KROM_BUILD_PACKAGES[@]}" "${KROM_TEST_PACKAGES[@]}"
+# PipeWire's own ALSA plugin, unpacked beside the installed PipeWire (not installed: it conflicts
+# with pulseaudio), for the tests that play to a private PipeWire server.
+krom_pipewire_alsa >/dev/null
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 jobs=$(nproc)

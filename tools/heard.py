@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Judges what a sound server heard of the show.
 
-Usage: heard.py CAPTURE.raw FRAMELOG [--ref REFERENCE.raw] [--end SECONDS] [--check]
+Usage: heard.py CAPTURE.raw FRAMELOG [--ref REFERENCE.raw] [--end SECONDS] [--restart SINCE] [--check]
 
 CAPTURE.raw is what the server played (signed 16-bit mono at 44100). Its time line is tied to
 the frame log's by the music's start: the first pattern is made on the intro's 160th frame and
@@ -32,6 +32,15 @@ longer than the change plus 100 ms; unless that silence overlaps a stall of the 
 ramped pause that is too long only because the show takes back, in the silence between scenes,
 the sound it lost to a stall it rode out (a stall of the reference within RESTORE_WINDOW before
 it), is the machine's too.
+
+With --restart, the capture is of a sound server that began to serve at SINCE (monotonic
+seconds) while the show played, the one before it having gone away; its time line is tied to the
+frame log's by --end, which it then needs. The show's device has to be opened again within
+REOPEN_LIMIT of SINCE (the frame log's "L" line), the music to come back within RETURN_LIMIT of
+that, entered through a ramp (none of its first RAMP_SAMPLES samples above 64), and the capture
+to begin before it (the recorder is started first). Gaps are judged from that return on, as
+above; before the first 45 s of music only runs of EARLY_GAP or more, longer than the music's
+own short runs of zeros then.
 """
 import array
 import sys
@@ -52,6 +61,17 @@ STALL_TOLERANCE = 0.3
 # sound again in the next silence between scenes, which then lasts longer by as much. Scenes
 # last 10 to 30 s, so the next such silence comes within this.
 RESTORE_WINDOW = 35.0
+# A lost device is opened again once a second: within a second of its server's return, and the
+# feeder's turn and the open itself (0.1 s). The music follows once the device holds the silence
+# it is first filled with (the latency target, 50 ms unless stalls raised it) and the stream its
+# restart level, through the server's own buffer: measured 0.08 s (PipeWire) and 0.18 s
+# (PulseAudio) after the open.
+REOPEN_LIMIT = 1.1
+RETURN_LIMIT = 0.4
+RAMP_SAMPLES = 8
+# The music's own runs of zeros in its first seconds (few voices) last up to about 1.4 ms; a
+# device that ran dry is silent for a write (20 ms) or more.
+EARLY_GAP = 220         # 5 ms
 
 
 def zero_runs(a, start):
@@ -94,6 +114,31 @@ def stall_before(t, ref_gaps, window):
     return before[-1] if before else None
 
 
+def music_return(audio, t0, since, opened):
+    """How the music came back to a server that began to serve at `since` (monotonic seconds),
+    in a capture of it that began at t0, the show's device having been opened again at `opened`
+    (or None): (index of the first sound or None, problems)."""
+    first = next((i for i, v in enumerate(audio) if v != 0), None)
+    if first is None:
+        return None, ["the music did not come back"]
+    problems = []
+    if first == 0:
+        problems.append("the music was already playing when the capture began (%.3f s after the server's start):"
+                        " its return is not seen" % (t0 - since))
+    if opened is None:
+        problems.append("the show's device was not opened again (no configuration in the frame log)")
+    else:
+        if opened - since > REOPEN_LIMIT:
+            problems.append("the show's device was opened again %.3f s after the server's start" % (opened - since))
+        if t0 + first / RATE - opened > RETURN_LIMIT:
+            problems.append("the music came back %.3f s after the show's device was opened again"
+                            % (t0 + first / RATE - opened))
+    entry = audio[first:first + RAMP_SAMPLES]
+    if max(abs(v) for v in entry) > RAMP_LIMIT:
+        problems.append("the music came back cut, not ramped in (its first samples %s)" % list(entry))
+    return first, problems
+
+
 def parse_log(lines):
     """The frame log's sleeps and puts as (kind, seconds), the device buffers as (seconds, frames),
     the underruns' times and the sound queued at the device as (seconds, frames)."""
@@ -115,7 +160,7 @@ def parse_log(lines):
 
 
 def main():
-    args, check, ref_path, cap_end = [], False, None, None
+    args, check, ref_path, cap_end, since = [], False, None, None, None
     argv = sys.argv[1:]
     while argv:
         a = argv.pop(0)
@@ -125,11 +170,13 @@ def main():
             ref_path = argv.pop(0)
         elif a == "--end" and argv:
             cap_end = float(argv.pop(0))
+        elif a == "--restart" and argv:
+            since = float(argv.pop(0))
         else:
             args.append(a)
-    if len(args) != 2:
-        print("usage: heard.py CAPTURE.raw FRAMELOG [--ref REFERENCE.raw] [--end SECONDS] [--check]",
-              file=sys.stderr)
+    if len(args) != 2 or (since is not None and cap_end is None):
+        print("usage: heard.py CAPTURE.raw FRAMELOG [--ref REFERENCE.raw] [--end SECONDS] [--restart SINCE]"
+              " [--check] (--restart needs --end)", file=sys.stderr)
         sys.exit(2)
     audio = array.array("h")
     with open(args[0], "rb") as f:
@@ -160,19 +207,35 @@ def main():
         pending, last_sleep = [], t
     scenes.append(current + pending)
 
-    first = next((i for i, v in enumerate(audio) if v != 0), None)
-    if first is None:
-        print("heard: nothing but silence")
-        sys.exit(1 if check else 0)
     sleeps = [t for kind, t in events if kind == "S"]
     if len(sleeps) <= FIRST_PATTERN_FRAME:
         print("heard: the frame log holds only %d frames" % len(sleeps))
         sys.exit(1)
     music = sleeps[FIRST_PATTERN_FRAME] + LATENCY
-    t0 = music - first / RATE
-    settled = int(first + SETTLE * RATE)
+    if since is None:
+        first = next((i for i, v in enumerate(audio) if v != 0), None)
+        if first is None:
+            print("heard: nothing but silence")
+            sys.exit(1 if check else 0)
+        t0 = music - first / RATE
+        judge_from = music + SETTLE
+        print("heard: %.1f s captured, music from %.2f s" % (len(audio) / RATE, first / RATE))
+    else:
+        t0 = cap_end - len(audio) / RATE
+        opened = next((t for t, _ in buffers if t >= since), None)
+        first, wrong = music_return(audio, t0, since, opened)
+        print("heard: %.1f s captured of a server that began to serve %.2f s into the music, the capture %.3f s"
+              " after it began" % (len(audio) / RATE, since - music, t0 - since))
+        print("the show's device opened again %s" % ("%.3f s after the server's start" % (opened - since)
+                                                      if opened is not None else "not at all"))
+        if first is None:
+            print("PROBLEM: " + wrong[0])
+            sys.exit(1 if check else 0)
+        print("the music came back %.3f s after the server's start, its first samples %s"
+              % (t0 + first / RATE - since, list(audio[first:first + RAMP_SAMPLES])))
+        problems.extend(wrong)
+        judge_from = t0 + first / RATE
     end = t0 + len(audio) / RATE
-    print("heard: %.1f s captured, music from %.2f s" % (len(audio) / RATE, first / RATE))
 
     # The machine's stalls on the capture's time line (seconds from its start).
     if ref_path:
@@ -185,7 +248,9 @@ def main():
         ref_gaps = []
         print("machine stalls: not known (no reference recorded); every gap counts as the show's")
 
-    gaps = [(start, length) for start, length in zero_runs(audio, max(settled, 1)) if start + length < len(audio)]
+    # Gaps from the judged start on; before the first 45 s of music (after a restart) only long ones.
+    gaps = [(start, length) for start, length in zero_runs(audio, max(first, int((judge_from - t0) * RATE), 1))
+            if start + length < len(audio) and (t0 + start / RATE >= music + SETTLE or length >= EARLY_GAP)]
     machine = classify([(s / RATE, n / RATE) for s, n in gaps], ref_gaps, STALL_TOLERANCE)
     inside, unramped, pauses, excused, offsets = [], 0, [], [], []
     for (start, length), stall in zip(gaps, machine):
@@ -218,11 +283,14 @@ def main():
             inside.append(t - t0)
         problems.extend(wrong)
 
-    judged = max(0.0, end - max(music + SETTLE, t0))
-    in_scenes = judged - sum(min(c[1], end) - max(c[0], music + SETTLE) for c in changes
-                             if c[1] > music + SETTLE and c[0] < end)
+    judged = max(0.0, end - max(judge_from, t0))
+    in_scenes = judged - sum(min(c[1], end) - max(c[0], judge_from) for c in changes
+                             if c[1] > judge_from and c[0] < end)
     minutes = max(in_scenes, 1e-9) / 60
-    print("judged: %.1f s after the first %.0f s of music, %.1f s of it inside scenes" % (judged, SETTLE, in_scenes))
+    print("judged: %.1f s %s, %.1f s of it inside scenes" % (
+        judged, "after the first %.0f s of music" % SETTLE if since is None else
+        "from the music's return (gaps of %.0f ms or more before the first %.0f s of music)"
+        % (EARLY_GAP / RATE * 1000, SETTLE), in_scenes))
     print("the show's gaps at the machine's stalls (not judged): %d%s" % (
         len(excused), "".join("\n  at %.3f s: %.1f ms %s%s (reference: %.1f ms at %.3f s)"
                               % (t, d * 1000, where, "" if ramped else ", cut", s[1] * 1000, s[0])
@@ -231,7 +299,7 @@ def main():
     print("the show's own clicks (silence entered or left without a ramp): %d (%.2f per minute)"
           % (unramped, unramped / minutes))
     print("scene changes judged: %d; pauses at them: %d%s" % (
-        sum(1 for c in changes if c[0] > music + SETTLE and c[1] < end), len(pauses),
+        sum(1 for c in changes if c[0] > judge_from and c[1] < end), len(pauses),
         "".join("\n  at %.2f s: %.0f ms (change %.0f ms)" % (t, d * 1000, c * 1000) for t, d, c in pauses)))
 
     if offsets:

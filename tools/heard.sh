@@ -6,15 +6,21 @@
 # Beside the show a steady tone plays to a second sink of the same server from a client with the
 # show's starting buffer; its silences are the machine's stalls, which the show's gaps are laid
 # against (tools/heard.py).
-# Usage: tools/heard.sh [--check] [--load build] [BUILD_DIR] [SECONDS]   (default build, 100 s)
+# Usage: tools/heard.sh [--check] [--pipewire] [--load build] [BUILD_DIR] [SECONDS]
+#        (default build, 100 s)
 # With --check the exit status says whether what was heard passes (see tools/heard.py);
+# --pipewire plays to a private PipeWire server instead, reached through PipeWire's own ALSA
+# plugin as on PipeWire desktops (the recorders through its PulseAudio server, the tone as a
+# native client);
 # --load build plays while a build of the project (-j2, over and over) keeps both cores busy;
-# KROM_HEARD_KEEP=DIR keeps the captures (heard.raw, ref.raw) and the frame log (frames.log).
+# KROM_HEARD_KEEP=DIR keeps the captures (heard.raw, ref.raw), the frame log (frames.log) and
+# the server's log.
 set -euo pipefail
-check="" load=""
+check="" load="" server=pulse
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check="--check"; shift ;;
+    --pipewire) server=pipewire; shift ;;
     --load)
       [ "${2:-}" = "build" ] || { echo "heard: --load takes 'build' (a build of the project beside the show)" >&2; exit 1; }
       load=build; shift 2 ;;
@@ -31,21 +37,26 @@ faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || true
 command -v sox >/dev/null || { echo "heard: sox not found (package sox)" >&2; exit 1; }
 
 scratch=$(mktemp -d)
-dpid="" rpid="" fpid="" tpid="" lpid=""
+dpid="" lpid=""
 cleanup() {
   [ -n "$dpid" ] && kill "$dpid" 2>/dev/null || true
-  [ -n "$rpid" ] && kill "$rpid" 2>/dev/null || true
-  [ -n "$fpid" ] && kill "$fpid" 2>/dev/null || true
-  [ -n "$tpid" ] && kill "$tpid" 2>/dev/null || true
+  listen_stop 2>/dev/null || true
   [ -n "$lpid" ] && kill -- "-$lpid" 2>/dev/null || true
   pulse_stop
+  pipewire_stop
   xvfb_stop
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
 xvfb_start "$scratch/x"
-pulse_start "$scratch/pa"
+if [ "$server" = pipewire ]; then
+  pipewire_start "$scratch/pw"
+  home="$scratch/pw/home" logs=("$scratch/pw/pipewire.log" "$scratch/pw/wireplumber.log")
+else
+  pulse_start "$scratch/pa"
+  home="$scratch/pa/home" logs=("$scratch/pa/pulse.log")
+fi
 
 monotonic() { python3 -c 'import time; print("%.6f" % time.clock_gettime(time.CLOCK_MONOTONIC))'; }
 
@@ -60,27 +71,9 @@ if [ -n "$load" ]; then
   lpid=$!
 fi
 
-# A recorder of low latency keeps the null sink rendering in small steps, as a sound card's sink
-# does; at the server's default the sink wakes only every two seconds, and a stream that starts
-# or recovers from an underrun then waits that long.
-# The two recordings are tied at their ends: both recorders are stopped by one signal, so each
-# ends at the same moment less what it had not yet written, a fragment of 20 ms at most on either
-# side. Their launch times (a fraction of a millisecond apart) tie them at the starts less the
-# time each took to connect; both ties are printed, and have agreed within 20 ms here, idle or
-# under load. A stall of the server silences both sinks at once, to within their 10 ms render
-# steps: well inside the tolerance heard.py allows.
-launch_cap=$EPOCHREALTIME
-parecord --latency-msec=20 --raw --format=s16le --channels=1 --rate=44100 -d cap.monitor "$scratch/heard.raw" &
-rpid=$!
-launch_ref=$EPOCHREALTIME
-parecord --latency-msec=20 --raw --format=s16le --channels=1 --rate=44100 -d ref.monitor "$scratch/ref.raw" &
-fpid=$!
-# The reference: a steady tone with the show's starting buffer, for longer than the run lasts.
-sox -n -r 44100 -c 1 -b 16 -e signed "$scratch/tone.raw" synth $((seconds + 60)) sine 440 vol 0.3
-pacat --latency-msec=40 --raw --format=s16le --channels=1 --rate=44100 -d ref "$scratch/tone.raw" \
-  2>"$scratch/tone.err" &
-tpid=$!
-HOME="$scratch/pa/home" TZ=UTC FAKETIME="@2026-01-01 00:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+# The reference tone lasts longer than the run.
+listen_start "$scratch" $((seconds + 60))
+HOME="$home" TZ=UTC FAKETIME="@2026-01-01 00:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
   KROM_FRAMELOG="$scratch/frames.log" LD_PRELOAD="$build/krom-test-framelog.so $faketime" \
   "$build/krom7316" >"$scratch/out" 2>"$scratch/err" &
 dpid=$!
@@ -101,14 +94,7 @@ for _ in $(seq 100); do
 done
 dpid_done=$dpid; dpid=""
 sleep 0.5
-kill -0 "$tpid" 2>/dev/null || { echo "heard: the reference tone stopped early: $(cat "$scratch/tone.err")" >&2; exit 1; }
-stop_real=$EPOCHREALTIME
-kill -INT "$rpid" "$fpid" 2>/dev/null || true
-wait "$rpid" "$fpid" 2>/dev/null || true
-rpid="" fpid=""
-kill "$tpid" 2>/dev/null || true
-wait "$tpid" 2>/dev/null || true
-tpid=""
+listen_stop || exit 1
 if [ -n "$load" ]; then
   # Looked at before the stop, which could otherwise end a build as if it had failed.
   [ ! -f "$scratch/load.failed" ] || { echo "heard: the load stopped early, $(cat "$scratch/load.failed")" >&2; exit 1; }
@@ -123,17 +109,16 @@ fi
 awk -v t="$((t1 - t0))" -v hz="$hz" -v w0="$w0" -v w1="$w1" \
   'BEGIN { printf "cpu with sound: %.1f%% of one core over %.0f s\n", 100 * t / hz / (w1 - w0), w1 - w0 }'
 awk -v c="$(stat -c %s "$scratch/heard.raw")" -v r="$(stat -c %s "$scratch/ref.raw")" \
-  -v l="$launch_cap" -v m="$launch_ref" 'BEGIN {
+  -v l="$listen_launch_cap" -v m="$listen_launch_ref" 'BEGIN {
     e = (c - r) / 2 / 44100 * 1000; s = (m - l) * 1000
     printf "reference tied to the capture at their ends: it started %.1f ms after it (launched %.1f ms after it; the two differ by %.1f ms)\n", e, s, e - s }'
 # KROM_HEARD_KEEP=DIR keeps the captures and the frame log for a closer look.
 if [ -n "${KROM_HEARD_KEEP:-}" ]; then
   mkdir -p "$KROM_HEARD_KEEP"
-  cp "$scratch/heard.raw" "$scratch/ref.raw" "$scratch/frames.log" "$scratch/pa/pulse.log" "$KROM_HEARD_KEEP/"
+  cp "$scratch/heard.raw" "$scratch/ref.raw" "$scratch/frames.log" "${logs[@]}" "$KROM_HEARD_KEEP/"
 fi
 # The capture's end on the frame log's clock (monotonic): the recorder's stop, taken from the
 # wall clock. (Its start is no use: a recorder's first samples come a second or two after it was
 # launched, while the sink gets going.)
-apart=$(python3 -c 'import time; print("%.6f" % (time.clock_gettime(time.CLOCK_REALTIME) - time.clock_gettime(time.CLOCK_MONOTONIC)))')
-end_mono=$(awk -v l="$stop_real" -v a="$apart" 'BEGIN { printf "%.6f", l - a }')
+end_mono=$(servers_monotonic_of "$listen_end")
 python3 "$here/heard.py" "$scratch/heard.raw" "$scratch/frames.log" --ref "$scratch/ref.raw" --end "$end_mono" $check

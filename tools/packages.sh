@@ -22,6 +22,47 @@ KROM_WEB_TEST_PACKAGES=(chromium imagemagick)
 KROM_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libx11-dev libxext-dev libxrender-dev libasound2-dev
                      libsamplerate0-dev libpng-dev libsndfile1-dev dpkg-dev libavformat-dev libavcodec-dev
                      libswscale-dev libavutil-dev)
+# pipewire ... dbus: a private PipeWire beside the private PulseAudio (they install side by side).
 KROM_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils alsa-oss faketime sox
                     openbox i3-wm libclang-rt-14-dev clang pulseaudio pulseaudio-utils libasound2-plugins lintian
-                    desktop-file-utils appstream file ffmpeg)
+                    desktop-file-utils appstream file ffmpeg pipewire pipewire-bin pipewire-pulse wireplumber
+                    dbus)
+
+# Prints the folder of PipeWire's own ALSA plugin, the route by which ALSA's default device
+# reaches the server on PipeWire desktops. Its package (pipewire-alsa) conflicts with pulseaudio
+# in Debian 12, so where it is not installed, the package of the installed PipeWire's version is
+# downloaded once and unpacked, not installed, into a cache folder (KROM_CACHE, default
+# ~/.cache/krom7316), which nothing on the machine reads but the private configurations that
+# name it.
+krom_pipewire_alsa() {
+  local arch lib version dir scratch
+  arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+  lib="usr/lib/$arch/alsa-lib"
+  if [ -f "/$lib/libasound_module_pcm_pipewire.so" ]; then
+    echo "/$lib"
+    return 0
+  fi
+  version=$(dpkg-query -W -f='${Version}' libpipewire-0.3-0 2>/dev/null) || true
+  if [ -z "$version" ]; then
+    echo "PipeWire's ALSA plugin: PipeWire is not installed (package pipewire)" >&2
+    return 1
+  fi
+  dir="${KROM_CACHE:-$HOME/.cache/krom7316}/pipewire-alsa-$version"
+  if [ ! -f "$dir/$lib/libasound_module_pcm_pipewire.so" ]; then
+    scratch=$(mktemp -d)
+    # The package lists may not know the version yet: read them once more and try again.
+    if ! (cd "$scratch" && apt-get download "pipewire-alsa=$version" >"$scratch/log" 2>&1) &&
+       ! (cd "$scratch" && apt-get update -qq >>"$scratch/log" 2>&1 &&
+          apt-get download "pipewire-alsa=$version" >>"$scratch/log" 2>&1); then
+      echo "PipeWire's ALSA plugin: apt-get download pipewire-alsa=$version failed: $(tail -1 "$scratch/log")" >&2
+      rm -rf "$scratch"
+      return 1
+    fi
+    rm -rf "$dir.new"
+    mkdir -p "$dir.new"
+    dpkg-deb -x "$scratch"/pipewire-alsa_*.deb "$dir.new"
+    rm -rf "$scratch" "$dir"
+    mv "$dir.new" "$dir"
+  fi
+  echo "$dir/$lib"
+}

@@ -66,6 +66,32 @@ class StallBeforeTest(unittest.TestCase):
                 self.assertEqual(heard.stall_before(t, ref, 35.0), expected)
 
 
+class MusicReturnTest(unittest.TestCase):
+    def test_cases(self):
+        rate = heard.RATE
+        ramp = [1, 3, 8, 20, 40, 60, 64, 64] + [500, -500] * 40
+        cut = [3000, -3000] * 40
+        # (name, capture, its start, the server's start, the device's reopening, the problems'
+        # beginnings); the capture begins at 10 s, the server at 10.1 s.
+        cases = [
+            ("back ramped in, in time", [0] * int(0.9 * rate) + ramp, 10.0, 10.1, 10.75, []),
+            ("back cut", [0] * int(0.9 * rate) + cut, 10.0, 10.1, 10.75, ["the music came back cut"]),
+            ("the device opened too late", [0] * int(1.5 * rate) + ramp, 10.0, 10.1, 11.3,
+             ["the show's device was opened again 1.200 s"]),
+            ("the music too long after the opening", [0] * int(1.5 * rate) + ramp, 10.0, 10.1, 10.9,
+             ["the music came back 0.600 s"]),
+            ("already playing when the capture began", ramp, 10.0, 9.5, 9.8, ["the music was already playing"]),
+            ("the device not opened again", [0] * 100 + ramp, 10.0, 10.1, None, ["the show's device was not opened"]),
+            ("silence", [0] * 1000, 10.0, 10.1, 10.5, ["the music did not come back"]),
+        ]
+        for name, audio, t0, since, opened, expected in cases:
+            with self.subTest(name):
+                _, problems = heard.music_return(array.array("h", audio), t0, since, opened)
+                self.assertEqual(len(problems), len(expected), problems)
+                for p, e in zip(problems, expected):
+                    self.assertTrue(p.startswith(e), p)
+
+
 class ParseLogTest(unittest.TestCase):
     def test_kinds_are_kept_apart(self):
         lines = ["S 1.000000000\n", "L 1.000100000 1764\n", "P 1.010000000\n", "U 2.500000000\n", "\n",

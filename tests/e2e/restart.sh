@@ -1,0 +1,70 @@
+# A desktop's sound server restarts while the show plays: the demo plays to a private server
+# (PulseAudio, then PipeWire) through ALSA's default device; in the middle of the vector scene the
+# server is killed (SIGKILL, as a crash: no goodbye to its clients) and two seconds later a new
+# one starts on the same address. What the new server plays is recorded from its start and judged
+# by tools/heard.py --restart: the music is back within a second of the new server's start,
+# entered through a ramp, with no gap inside a scene afterwards except where the reference tone
+# beside it fell silent too (the machine's stalls). After ESC the demo ends with status 0,
+# having printed nothing.
+# A recorder's capture begins when the sink first renders for it: at once on PipeWire, but up to
+# two seconds late on PulseAudio, whose idle null sink has rendered that far ahead. So the new
+# PulseAudio server listens first on an address of the test's own, and opens the demo's only once
+# the capture has begun; on PipeWire the recorders start as soon as the server answers. Either way
+# the server's start is taken before the demo can reach it, and the capture's own start (its
+# recorder's stop less its length, to within the last 20 ms fragment) is printed.
+# Real time, about 45 s a server: the release build only.
+. "$2/tests/e2e/lib.bash"
+. "$src/tools/servers.bash"
+if grep -q '^KROM_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  echo "skipped in the sanitizer build (real-time runs of 90 s)"
+  exit 77
+fi
+faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || true)
+[ -n "$faketime" ] || fail "libfaketime.so.1 not found (package faketime)"
+before=18   # seconds of the show before the server goes, the vector scene running from about 7 s to 37 s
+record=18   # seconds the new server is recorded: past the next scene change
+trap 'listen_stop 2>/dev/null; pulse_stop; pipewire_stop; cleanup' EXIT
+e2e_start_x
+
+for server in pulse pipewire; do
+  d="$scratch/$server"
+  mkdir -p "$d"
+  "${server}_start" "$d/srv" || fail "$server: the server did not start"
+  # The seed's clock held, so that the music is the one whose own short runs of zeros are known.
+  e2e_start_demo "-$server" HOME="$d/srv/home" TZ=UTC FAKETIME="@2026-01-01 00:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    KROM_FRAMELOG="$d/frames.log" LD_PRELOAD="$build/krom-test-framelog.so $faketime"
+  sleep "$before"
+  if [ "$server" = pulse ]; then
+    pulse_stop KILL
+    sleep 2
+    pulse_start "$d/srv" tools || fail "pulse: the new server did not start"
+    listen_start "$d" $((record + 30))
+    for _ in $(seq 50); do
+      [ -s "$d/heard.raw" ] && [ -s "$d/ref.raw" ] && break
+      sleep 0.1
+    done
+    [ -s "$d/heard.raw" ] || fail "pulse: the new server's recording did not begin"
+    since=$EPOCHREALTIME
+    pulse_listen "$d/srv" || fail "pulse: the new server did not open the demo's address"
+  else
+    pipewire_stop --keep-bus KILL
+    sleep 2
+    pipewire_start "$d/srv" || fail "pipewire: the new server did not start"
+    listen_start "$d" $((record + 30))
+    since=$pipewire_since
+  fi
+  sleep "$record"
+  listen_stop || fail "$server: $(cat "$d/tone.err")"
+  xdotool key --window "$id" Escape
+  e2e_wait_exit "$pid" 10
+  [ "$status" = "0" ] || fail "$server: exit status $status after ESC"
+  [ ! -s "$scratch/out-$server" ] && [ ! -s "$scratch/err-$server" ] ||
+    fail "$server: the demo printed: $(cat "$scratch/out-$server" "$scratch/err-$server")"
+  echo "$server:"
+  python3 "$src/tools/heard.py" "$d/heard.raw" "$d/frames.log" --ref "$d/ref.raw" \
+    --end "$(servers_monotonic_of "$listen_end")" --restart "$(servers_monotonic_of "$since")" --check \
+    >"$d/judged" 2>&1 || { cat "$d/judged"; fail "$server: what the new server heard did not pass (above)"; }
+  cat "$d/judged"
+  "${server}_stop"
+done
+echo "restart test passed"
