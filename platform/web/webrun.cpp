@@ -12,10 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/runfile.h"
 #include "platform/web/web.h"
 
 namespace {
+
+// How long a replay holds each given key of a pause, as the window program does: the run does not
+// say how long the viewer paused, and a pause passed in no time would not be seen at all.
+constexpr double kPauseKeyUs = 1000000.0;
 
 // What the page was given, how far its keys have been played, and what it keeps.
 struct WebRun {
@@ -24,6 +29,7 @@ struct WebRun {
   bool block_given = false;
   std::size_t next = 0;           // the first given key not yet returned
   bool esc_wanted = false;        // the viewer's ESC, pressed while given keys remain
+  double pause_key_due_us = 0;    // when a pause's next given key is due; 0 outside a pause
   bool refused = false;           // the run given cannot be played
   RunFile kept;                   // the run being watched
   long presents = 0;              // counted as the recorder counts them
@@ -153,12 +159,31 @@ void publish() {
   web_run_publish(runfile_text(kept).c_str(), query.c_str());
 }
 
-// The key of this poll: a given key once its present has come (while paused, at once, as the
-// recorder does), else the viewer's. While given keys remain, the viewer's keys are ignored but
-// ESC, which is returned at the first poll that has no given key due.
+// The given key for this poll, or 0. Outside a pause a key comes with the poll of its present
+// (or the first poll after it); in a pause, where no present is counted, the next one comes
+// whatever its index, as in the recorder, a while after the one before.
+int given_key(bool pausing) {
+  WebRun& run = the_run;
+  const RunKey& given = run.given.keys[run.next];
+  if (!pausing) {
+    run.pause_key_due_us = 0;
+    if (given.index > run.presents - 1) return 0;
+    ++run.next;
+    return static_cast<unsigned char>(given.key);
+  }
+  const double now = platform_clock_us();
+  if (run.pause_key_due_us <= 0) run.pause_key_due_us = now + kPauseKeyUs;
+  if (now < run.pause_key_due_us) return 0;
+  run.pause_key_due_us = now + kPauseKeyUs;
+  ++run.next;
+  return static_cast<unsigned char>(given.key);
+}
+
+// The key of this poll: a given key when it is due, else the viewer's. While given keys remain,
+// the viewer's keys are ignored but ESC, which is returned at the first poll that has no given key
+// due.
 int take_key() {
   WebRun& run = the_run;
-  const long current = run.presents - 1;
   const bool pausing = run.presents == run.presents_at_last_poll;
   run.presents_at_last_poll = run.presents;
   int key = 0;
@@ -166,7 +191,7 @@ int take_key() {
     for (int viewer = web_take_key(); viewer != 0; viewer = web_take_key()) {
       if ((viewer & 0xff) == 27) run.esc_wanted = true;
     }
-    if (run.given.keys[run.next].index <= current || pausing) key = static_cast<unsigned char>(run.given.keys[run.next++].key);
+    key = given_key(pausing);
   }
   if (key == 0 && run.esc_wanted) {
     run.esc_wanted = false;

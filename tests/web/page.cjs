@@ -550,9 +550,12 @@ async function fullscreenTest() {
     await page.goto(url + `?seed=${seed}&step=manual`);
     const cdp = await context.newCDPSession(page);
     const { windowId } = await cdp.send('Browser.getWindowForTarget');
+    // The window's new size shows in innerWidth before its resize event has run: two animation
+    // frames later it has.
     const windowState = async (state) => {
       await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: state } });
       await waitFor(page, (big) => (window.innerWidth >= 1600) === big, state === 'fullscreen', 5000);
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     };
     check('the window shows the canvas at 1 x, centred', placementFault(await placement(page), 1) === null,
       placementFault(await placement(page), 1));
@@ -573,6 +576,9 @@ async function fullscreenTest() {
       entered && placementFault(full, 4) === null, entered ? placementFault(full, 4) : 'no fullscreen element');
     const blocks = await blocksFault(page, 4);
     check('fullscreen shows each pixel of the show as a sharp 4 x 4 block', blocks === null, blocks);
+    // Two toggles within half a second are taken for one gesture (a double tap that the browser
+    // also reports as a double click).
+    await page.waitForTimeout(600);
     await page.mouse.dblclick(...(await middle()));
     const left = await waitFor(page, () => !document.fullscreenElement, null, 5000);
     await windowState('normal');
