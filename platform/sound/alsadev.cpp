@@ -211,3 +211,9 @@ SndDev* alsadev_open_named(const char* name, SndDevAnswer* answer) {
 }
 
 SndDev* alsadev_open(const char*, SndDevAnswer* answer) { return alsadev_open_named("default", answer); }
+
+void alsadev_fade(SndDev* dev) {
+  if (!dev || dev->ops != &kAlsaOps) return;
+  AlsaDev* d = reinterpret_cast<AlsaDev*>(dev);
+  if (d->feed) sndstream_fade(d->feed->stream);
+}

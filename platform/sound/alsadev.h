@@ -11,3 +11,7 @@
 SndDev* alsadev_open(const char* path, SndDevAnswer* answer);
 // The same on a named ALSA device.
 SndDev* alsadev_open_named(const char* name, SndDevAnswer* answer);
+// The picture fades (between scenes, at the end): the blocks stop for a while, so the sound fades
+// with it and starts afresh after it (sndstream_fade). Does nothing on a device of another
+// backend or null.
+void alsadev_fade(SndDev* dev);

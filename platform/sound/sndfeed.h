@@ -2,7 +2,7 @@
 // SndStream at the device's own clock, and sizes how much sound it keeps queued at the device.
 //
 // The device (on desktops the sound server) holds a soft target of sound, not its whole buffer:
-// 50 ms to begin with (30 to 50 ms, a period at a time), so the sound follows the picture
+// 60 ms to begin with (40 to 60 ms, a period at a time), so the sound follows the picture
 // closely. When the device runs dry anyway while the sound plays (the machine or the server
 // stalled for longer than that), the target doubles, up to 200 ms; running dry on silence is not
 // heard and changes nothing. The target comes down again by 20 ms after a minute in which the
@@ -11,8 +11,10 @@
 // lowering is heard as nothing at all, because the stream's rate control plays the surplus away
 // within half a percent of the speed. While the ring runs short for a moment (a late frame),
 // the loop lets the device play on from what it holds instead of fading out at once; only
-// blocks that stay away (a fade between scenes, the pause, the end) fade the sound out. The
-// sound a ridden-out stall cost is queued again in the next such silence.
+// blocks that stay away (the pause) fade the sound out. When the picture fades (between scenes,
+// at the end: the platform says so through sndstream_fade) the sound fades with it, so that
+// every pause between scenes fills the device up to its target again: what late frames and
+// ridden-out stalls cost is queued again there.
 //
 // A device that fails (the sound server went away, the card was unplugged, writes keep failing)
 // is closed, and opened afresh at once and then once a second for as long as the show runs; the
@@ -29,7 +31,7 @@ struct SndStream;
 // their number halves that cost (about 0.9 points of a core at 10 ms).
 constexpr int32_t SNDFEED_PERIOD = 882;            // frames a write: 20 ms
 constexpr int32_t SNDFEED_BUFFER_US = 300000;      // device buffer asked for: room above any target
-constexpr int32_t SNDFEED_START_US = 50000;        // sound queued at the device at first (30 .. 50 ms)
+constexpr int32_t SNDFEED_START_US = 60000;        // sound queued at the device at first (40 .. 60 ms)
 constexpr int32_t SNDFEED_MAX_US = 200000;         // ... and at most
 constexpr int32_t SNDFEED_STEP_US = 20000;         // one step down
 constexpr double SNDFEED_HOLD_S = 60.0;            // seconds of calm before a step down

@@ -203,6 +203,10 @@ void sndstream_stop(SndStream* s) {
   if (s) s->stopping.store(true);
 }
 
+void sndstream_fade(SndStream* s) {
+  if (s && s->playing.load(std::memory_order_acquire)) s->stopping.store(true);
+}
+
 void sndstream_ramp_in(SndStream* s) {
   if (s) s->ramp_in = 0;
 }

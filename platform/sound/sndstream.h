@@ -67,6 +67,11 @@ int32_t sndstream_push(SndStream* s, const int16_t* block, int32_t count);
 void sndstream_pull(SndStream* s, int16_t* out);
 // Makes the next pull ramp down to silence (the stream is ending).
 void sndstream_stop(SndStream* s);
+// Frame loop: the picture fades (between scenes, at the end), so the blocks stop for a while: a
+// playing stream ramps down at the next pull, what the ring holds is dropped, and it starts
+// afresh with the blocks after the fade, from its restart level and a device filled up to its
+// target again. Every pause between scenes thus restores what late frames and stalls cost.
+void sndstream_fade(SndStream* s);
 // Device side, after the device lost what it held: the next pulls ramp up from silence.
 void sndstream_ramp_in(SndStream* s);
 // Device side, after the device ran dry: playback stops at once (the device already cut the

@@ -71,5 +71,6 @@ SndDev* snddev_open(const char* path, SndDevAnswer* answer) {
   static constexpr SndDevOpen kBackends[] = {ossdev_open, alsadev_open};
   SndDev* device = runkeep_sound_wanted() ? snddev_open_first(kBackends, 2, path, answer) : nullptr;
   runkeep_sound(device, answer);
+  x11.sound = device;
   return device;
 }

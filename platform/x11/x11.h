@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "image/img.h"
+#include "platform/snddev.h"
 #include "platform/x11/xfit.h"
 #include "platform/x11/xopt.h"
 
@@ -73,6 +74,8 @@ struct X11State {
   bool reshaped;                  // the size changed since XDPY last looked (a forced resize is due)
   bool redraw;                    // exposed, mapped or reshaped since the last frame was shown
   bool close_requested;           // the window manager's close button, not yet read by XKBD
+  SndDev* sound;                  // the sound output chosen at start-up (told when the picture
+                                  // fades; it is closed only as the process ends)
 
   // Fullscreen: through the window manager's _NET_WM_STATE where it has one, else by making the
   // window the screen's size (the geometry to go back to kept in `windowed`).

@@ -18,6 +18,7 @@
 
 #include "image/ident.h"
 #include "image/img.h"
+#include "platform/sound/alsadev.h"
 #include "platform/x11/runkeep.h"
 #include "platform/x11/x11.h"
 #include "platform/x11/xpix.h"
@@ -298,11 +299,13 @@ void xdpy_resize(XDpy* dpy, int32_t width, int32_t height) {
   XFlush(x11.display);
 }
 
-void xdpy_present(XDpy* dpy, const Image* image, PresentKind) {
+void xdpy_present(XDpy* dpy, const Image* image, PresentKind kind) {
   if (!dpy || !img_valid(image) || !x11.display || !x11.window) {
     xdpy_error();
     return;
   }
+  // A fade sends no sound: the stream fades with the picture instead of waiting for blocks.
+  if (kind == PresentKind::fade) alsadev_fade(x11.sound);
   runkeep_present();
   x11_take_events();
   if (image->width != dpy->width || image->height != dpy->height) xdpy_resize(dpy, image->width, image->height);

@@ -29,7 +29,7 @@ TEST(SndLatency, RaisedByUnderrunsLoweredByCalm) {
   // in which a stall was ridden out with less keeps it. It never goes below the start.
   const Step steps[] = {
       {0, kTime, 0, SNDFEED_START_US},        {59, kTime, 0, SNDFEED_START_US},
-      {70, kTime, 0, SNDFEED_START_US},       {71, kUnderrun, 0, 100000},
+      {70, kTime, 0, SNDFEED_START_US},       {71, kUnderrun, 0, 120000},
       {72, kUnderrun, 0, SNDFEED_MAX_US},             {73, kUnderrun, 0, SNDFEED_MAX_US},
       {74, kUnderrun, 0, SNDFEED_MAX_US},     {100, kFill, 150000, SNDFEED_MAX_US},
       {133, kTime, 0, SNDFEED_MAX_US},        {134, kTime, 0, 180000},
@@ -315,6 +315,45 @@ TEST_F(Feed, LateBlocksPlayOnFromTheDeviceButFadesOutRamped) {
   expect_ramped(g[0]);
   EXPECT_LT(double(g[0].second) / SNDSTREAM_RATE, 0.3 + 0.1);
   EXPECT_EQ(sim.underruns_seen, 1);
+}
+
+TEST_F(Feed, AFadeOfThePictureAlwaysPausesTheSoundAndRefillsTheDevice) {
+  // Blocks stay away for 80 ms, which the ring and a wait on the device bridge. Told that the
+  // picture fades, the sound fades with it, the pause lasts the fade and the ring's restart, and
+  // afterwards the device and the ring hold their targets again; not told (blocks that are
+  // merely late), it plays on without a pause and the sound queued stays short of them by the
+  // blocks that did not come.
+  int32_t queued_after[2] = {};
+  for (const bool told : {true, false}) {
+    SCOPED_TRACE(told ? "told of the fade" : "not told");
+    TearDown();
+    sim = Sim();
+    SetUp();
+    sim.run(5);
+    sim.stall(0.15);
+    sim.run(3);
+    sim.stall(0.15);
+    sim.run(3);
+    ASSERT_EQ(f->latency.target_us, SNDFEED_MAX_US);
+    const size_t fade = sim.heard.size();
+    sim.supplying = false;
+    if (told) sndstream_fade(f->stream);
+    sim.run(0.08);
+    sim.supplying = true;
+    sim.run(0.5);
+    queued_after[told ? 0 : 1] = int32_t(sim.queued.size()) + sndstream_fill(f->stream);
+    sim.run(2);
+    const auto g = gaps(fade);
+    if (told) {
+      ASSERT_EQ(g.size(), 1u);
+      expect_ramped(g[0]);
+      EXPECT_LT(double(g[0].second) / SNDSTREAM_RATE, 0.08 + 0.1);
+      EXPECT_LE(g[0].first - fade, size_t(sndfeed_limit(f) + SNDFEED_PERIOD));
+    } else {
+      EXPECT_TRUE(g.empty());
+    }
+  }
+  EXPECT_LT(queued_after[1], queued_after[0] - SNDSTREAM_RATE * 4 / 100);
 }
 
 TEST_F(Feed, FinishFadesOutAndPlaysWhatIsQueuedWithinItsLength) {
