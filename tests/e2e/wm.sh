@@ -1,6 +1,6 @@
 # The window under real window managers on Xvfb. openbox: F11 makes it fullscreen through the
 # window manager (the screen's size, the picture at its largest multiple, centred on black) and
-# F11 again gives back the fixed 256 x 256 window. i3, a tiling one: the window floats at 256 x 256
+# F11 again gives back the fixed 256 x 256 window; --fullscreen starts that way. i3, a tiling one: the window floats at 256 x 256
 # and xprop shows its class (the desktop entry's StartupWMClass), name, icon (the installed
 # icons, every size), process, machine and fixed-size hints; tiled anyway by a rule, it shows the
 # picture at the largest multiple, centred on black, block for block the recorder's frame (seed
@@ -69,6 +69,14 @@ wait_geometry "$id" 256x256 "openbox, F11 again"
 xprop -id "$id" WM_NORMAL_HINTS | grep -q 'maximum size: 256 by 256' || fail "openbox, F11 again: size not fixed again"
 end_demo openbox
 echo "openbox: F11 fullscreen at 4x, F11 again back to 256 x 256"
+# --fullscreen: asked of the window manager before the window is mapped.
+e2e_start_demo openbox-full PULSE_SERVER=unix:/nonexistent -- --fullscreen
+wait_geometry "$id" 1280x1024 "openbox, --fullscreen"
+xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN || fail "openbox, --fullscreen: no fullscreen state"
+xdotool key --window "$id" F11
+wait_geometry "$id" 256x256 "openbox, --fullscreen and F11"
+end_demo openbox-full
+echo "openbox: --fullscreen starts fullscreen, F11 gives the 256 x 256 window"
 stop_wm
 e2e_stop_x
 
