@@ -134,6 +134,7 @@ sleep 2
 presents=$(($(count "$log" shm "$mark") + $(count "$log" put "$mark")))
 [ "$presents" -ge 50 ] || fail "i3 tiled: $presents presents in 2 s"
 [ "$(count "$log" resize "$mark")" -eq 0 ] || fail "i3 tiled: resizes while the show runs: $(count "$log" resize "$mark")"
+[ "$(count "$log" reply "$mark")" -eq 0 ] || fail "i3 tiled: round trips while the show runs: $(count "$log" reply "$mark")"
 # Two resizes belong to the start-up (the window made at the frame size); beyond them at most
 # one for each change i3 made (the tiling, and the decoration it may add after).
 asked=$(count "$log" resize 0)
