@@ -47,9 +47,18 @@ e2e_stop_x() {
   xpid=""
 }
 
-# Waits for the demo's window and prints its id.
+# Waits for the demo's window (20 s at most) and prints its id. xdotool ends with an X error when
+# a window it looks at goes away meanwhile (a window manager starting makes and drops some), so
+# each search is one look and the wait is here.
 e2e_window() {
-  timeout 20 xdotool search --sync --name '^KROM7316$' | head -1
+  local found=""
+  for _ in $(seq 200); do
+    found=$(xdotool search --name '^KROM7316$' 2>/dev/null | head -1) || true
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  echo "$found"
+  [ -n "$found" ]
 }
 
 # Starts the demo with its standard output and error in $scratch/out$1 and $scratch/err$1 and
