@@ -1,5 +1,7 @@
-// The video writer: one encoder per stream, packets interleaved by the muxer. Built only with
-// FFmpeg's development files (KROM_VIDEO); without them every open says so.
+// The video writer: one encoder per stream, packets interleaved by the muxer, all on an encoding
+// thread of their own; the show's thread converts each picture into the encoder's planes and
+// hands it over. Built only with FFmpeg's development files (KROM_VIDEO); without them every open
+// says so.
 #include "recorder/videoout.h"
 
 #ifdef KROM_VIDEO
@@ -14,15 +16,33 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <pthread.h>
+
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
 #include <vector>
 
 #include "recorder/timeline.h"
+#include "recorder/yuvscale.h"
 
 constexpr int kVideoRate = kTimelineVideoRate;
 constexpr int kSampleRate = kTimelineSampleRate;
+
+// Pictures converted ahead of the encoder: enough that the show never waits on a busy moment of
+// the encoder, few enough that memory stays small (1.5 MB each at --scale 4).
+constexpr int kPicturesAhead = 4;
+
+// One piece of work for the encoding thread, in the order the recorder handed them over: a
+// converted picture shown for `count` video frames, or samples for the sound track.
+struct Job {
+  AVFrame* picture = nullptr;
+  int64_t count = 0;
+  std::vector<int16_t> sound;
+};
 
 struct VideoOut {
   std::string path;
@@ -32,7 +52,7 @@ struct VideoOut {
   AVCodecContext* sound_codec = nullptr;
   AVStream* picture_stream = nullptr;
   AVStream* sound_stream = nullptr;
-  AVFrame* picture = nullptr;
+  AVFrame* pictures[kPicturesAhead] = {};   // the encoder's pictures, converted in turn
   AVFrame* sound = nullptr;
   AVPacket* packet = nullptr;
   SwsContext* convert = nullptr;
@@ -44,6 +64,17 @@ struct VideoOut {
   int64_t sound_pts = 0;
   int sound_frame = 0;               // samples per sound frame
   bool header_written = false;
+  // The encoders and the file are the encoding thread's while it runs: the show's thread
+  // converts each picture and hands it over with the sound, then goes on with the next frame.
+  pthread_t encoder{};
+  bool encoding = false;               // the encoding thread runs
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<Job> jobs;                // handed over, not encoded yet
+  std::vector<AVFrame*> free;          // pictures the encoder is done with
+  bool closing = false;                // no more jobs will come
+  bool failed = false;                 // the encoding thread stopped on an error...
+  std::string failure;                 // ...which this says
 };
 
 namespace {
@@ -93,6 +124,19 @@ bool encode(VideoOut* v, AVCodecContext* codec, AVStream* stream, AVFrame* frame
   }
 }
 
+// H.264's settings for an enlarged picture (--scale 2 and up), where every show pixel is a flat
+// block of its own colour whose edges are real: the deblocking filter would only smooth them (at a
+// cost), and 4x4 transforms fit the blocks better than 8x8 ones. At the default preset, which is
+// there for speed, the search also keeps to what such a picture needs: whole-pixel motion (it
+// moves by whole show pixels), no partitions below a macroblock, and a fixed pattern of B-frames.
+// Together they take about a third off the encoder's time and a tenth off the file at --scale 4.
+std::string pixel_art_params(const VideoOut* v) {
+  if (v->scale < 2) return "";
+  std::string params = "no-deblock=1:8x8dct=0";
+  if (v->preset == "superfast") params += ":subme=0:partitions=none:b-adapt=0";
+  return params;
+}
+
 bool open_picture(VideoOut* v, const char* name, std::string* error) {
   const AVCodec* codec = avcodec_find_encoder_by_name(name);
   if (!codec) return fail(v, error, std::string("this machine's libavcodec has no ") + name + " encoder");
@@ -117,6 +161,8 @@ bool open_picture(VideoOut* v, const char* name, std::string* error) {
   if (std::strcmp(name, "libx264") == 0) {
     av_opt_set(c->priv_data, "preset", v->preset.c_str(), 0);
     av_opt_set(c->priv_data, "crf", "20", 0);
+    const std::string params = pixel_art_params(v);
+    if (!params.empty()) av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);
   } else if (std::strcmp(name, "libvpx") == 0) {
     c->bit_rate = 2000000L * v->scale;
     av_opt_set(c->priv_data, "deadline", "realtime", 0);
@@ -131,12 +177,15 @@ bool open_picture(VideoOut* v, const char* name, std::string* error) {
   v->picture_stream->avg_frame_rate = c->framerate;
   r = avcodec_parameters_from_context(v->picture_stream->codecpar, c);
   if (r < 0) return fail(v, error, av_text(r));
-  v->picture = av_frame_alloc();
-  if (!v->picture) return fail(v, error, "out of memory");
-  v->picture->format = c->pix_fmt;
-  v->picture->width = c->width;
-  v->picture->height = c->height;
-  if (av_frame_get_buffer(v->picture, 0) < 0) return fail(v, error, "out of memory");
+  for (AVFrame*& picture : v->pictures) {
+    picture = av_frame_alloc();
+    if (!picture) return fail(v, error, "out of memory");
+    picture->format = c->pix_fmt;
+    picture->width = c->width;
+    picture->height = c->height;
+    if (av_frame_get_buffer(picture, 0) < 0) return fail(v, error, "out of memory");
+    v->free.push_back(picture);
+  }
   if (!rgb) {
     // The colours are converted at the show's size; enlarging the planes afterwards is a copy.
     v->convert = sws_getContext(v->width, v->height, AV_PIX_FMT_0RGB32, v->width, v->height, AV_PIX_FMT_YUV444P,
@@ -218,7 +267,7 @@ bool send_sound(VideoOut* v, int count, std::string* error) {
 void free_all(VideoOut* v) {
   avcodec_free_context(&v->picture_codec);
   avcodec_free_context(&v->sound_codec);
-  av_frame_free(&v->picture);
+  for (AVFrame*& picture : v->pictures) av_frame_free(&picture);
   av_frame_free(&v->small);
   av_frame_free(&v->sound);
   av_packet_free(&v->packet);
@@ -229,6 +278,110 @@ void free_all(VideoOut* v) {
     avformat_free_context(v->format);
     v->format = nullptr;
   }
+}
+
+// Each pixel of the 0x00RRGGBB picture becomes a scale x scale block of the BGR0 frame.
+void enlarge_rgb(const VideoOut* v, const uint32_t* pixels, AVFrame* picture) {
+  const int32_t n = v->scale;
+  const std::size_t row_bytes = std::size_t(v->width * n) * 4;
+  uint8_t* const base = picture->data[0];
+  const std::ptrdiff_t stride = picture->linesize[0];
+  for (int32_t y = 0; y < v->height; ++y) {
+    const uint32_t* src = pixels + std::size_t(y) * std::size_t(v->width);
+    uint8_t* first = base + std::ptrdiff_t(y) * n * stride;
+    auto* dst = reinterpret_cast<uint32_t*>(first);
+    for (int32_t x = 0; x < v->width; ++x) {
+      for (int32_t k = 0; k < n; ++k) *dst++ = src[x];
+    }
+    for (int32_t copy = 1; copy < n; ++copy) std::memcpy(first + copy * stride, first, row_bytes);
+  }
+}
+
+// The colours are converted at the show's size; the enlargement writes the encoder's planes.
+void convert_picture(VideoOut* v, const uint32_t* pixels, AVFrame* picture) {
+  if (!v->convert) return enlarge_rgb(v, pixels, picture);
+  const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(pixels)};
+  const int strides[1] = {v->width * 4};
+  sws_scale(v->convert, planes, strides, 0, v->height, v->small->data, v->small->linesize);
+  const YuvPlanes in = {{v->small->data[0], v->small->data[1], v->small->data[2]},
+                        {v->small->linesize[0], v->small->linesize[1], v->small->linesize[2]}};
+  const YuvPlanes out = {{picture->data[0], picture->data[1], picture->data[2]},
+                         {picture->linesize[0], picture->linesize[1], picture->linesize[2]}};
+  yuvscale_enlarge(in, v->width, v->height, v->scale, out);
+}
+
+bool encode_job(VideoOut* v, Job& job, std::string* error) {
+  if (job.picture) {
+    for (int64_t i = 0; i < job.count; ++i) {
+      job.picture->pts = v->picture_pts++;
+      if (!encode(v, v->picture_codec, v->picture_stream, job.picture, error)) return false;
+    }
+    return true;
+  }
+  v->waiting.insert(v->waiting.end(), job.sound.begin(), job.sound.end());
+  while (v->waiting.size() >= std::size_t(v->sound_frame)) {
+    if (!send_sound(v, v->sound_frame, error)) return false;
+  }
+  return true;
+}
+
+// The encoding thread: the jobs in order until the writer closes. After an error the rest are
+// only given back, and the show's thread reports it with its next call.
+void* encode_jobs(void* writer) {
+  VideoOut* v = static_cast<VideoOut*>(writer);
+  bool ok = true;
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> hold(v->lock);
+      v->changed.wait(hold, [v] { return v->closing || !v->jobs.empty(); });
+      if (v->jobs.empty()) return nullptr;
+      job = std::move(v->jobs.front());
+      v->jobs.pop_front();
+    }
+    std::string error;
+    ok = ok && encode_job(v, job, &error);
+    {
+      std::lock_guard<std::mutex> hold(v->lock);
+      if (!ok && !v->failed) {
+        v->failed = true;
+        v->failure = error;
+      }
+      if (job.picture) v->free.push_back(job.picture);
+    }
+    v->changed.notify_all();
+  }
+}
+
+// Hands a job over; false (and the encoding thread's reason) once that thread has failed.
+bool hand_over(VideoOut* v, Job job, std::string* error) {
+  {
+    std::lock_guard<std::mutex> hold(v->lock);
+    if (v->failed) {
+      if (job.picture) v->free.push_back(job.picture);
+      *error = v->failure;
+      return false;
+    }
+    v->jobs.push_back(std::move(job));
+  }
+  v->changed.notify_all();
+  return true;
+}
+
+// Stops the encoding thread once it has done what it was handed; false with its reason when it
+// failed.
+bool finish_encoding(VideoOut* v, std::string* error) {
+  if (!v->encoding) return true;
+  {
+    std::lock_guard<std::mutex> hold(v->lock);
+    v->closing = true;
+  }
+  v->changed.notify_all();
+  pthread_join(v->encoder, nullptr);
+  v->encoding = false;
+  if (!v->failed) return true;
+  *error = v->failure;
+  return false;
 }
 
 }  // namespace
@@ -279,6 +432,10 @@ VideoOut* videoout_open(const std::string& path, int32_t width, int32_t height, 
     if (r < 0) ok = fail(v, error, av_text(r));
     v->header_written = ok;
   }
+  if (ok) {
+    v->encoding = pthread_create(&v->encoder, nullptr, encode_jobs, v) == 0;
+    if (!v->encoding) ok = fail(v, error, "cannot start the encoding thread");
+  }
   if (!ok) {
     const bool made = v->format && v->format->pb;
     free_all(v);
@@ -289,93 +446,46 @@ VideoOut* videoout_open(const std::string& path, int32_t width, int32_t height, 
   return v;
 }
 
-namespace {
-
-// Each pixel of the 0x00RRGGBB picture becomes a scale x scale block of the BGR0 frame.
-void enlarge_rgb(VideoOut* v, const uint32_t* pixels) {
-  const int32_t n = v->scale;
-  const std::size_t row_bytes = std::size_t(v->width * n) * 4;
-  uint8_t* const base = v->picture->data[0];
-  const std::ptrdiff_t stride = v->picture->linesize[0];
-  for (int32_t y = 0; y < v->height; ++y) {
-    const uint32_t* src = pixels + std::size_t(y) * std::size_t(v->width);
-    uint8_t* first = base + std::ptrdiff_t(y) * n * stride;
-    auto* dst = reinterpret_cast<uint32_t*>(first);
-    for (int32_t x = 0; x < v->width; ++x) {
-      for (int32_t k = 0; k < n; ++k) *dst++ = src[x];
-    }
-    for (int32_t copy = 1; copy < n; ++copy) std::memcpy(first + copy * stride, first, row_bytes);
-  }
-}
-
-// The 4:4:4 planes at the show's size into the 4:2:0 frame, scale x scale: luma by repetition,
-// each chroma sample the mean of the four show pixels its 2 x 2 block of output pixels comes from
-// (for an even scale that is one pixel, so every block keeps its exact colour).
-void enlarge_yuv(VideoOut* v) {
-  const int32_t n = v->scale;
-  const int32_t out_w = v->width * n, out_h = v->height * n;
-  const AVFrame* in = v->small;
-  AVFrame* out = v->picture;
-  for (int32_t y = 0; y < out_h; ++y) {
-    uint8_t* dst = out->data[0] + std::ptrdiff_t(y) * out->linesize[0];
-    if (y % n != 0) {
-      std::memcpy(dst, dst - out->linesize[0], std::size_t(out_w));
-      continue;
-    }
-    const uint8_t* src = in->data[0] + std::ptrdiff_t(y / n) * in->linesize[0];
-    for (int32_t x = 0; x < v->width; ++x) {
-      std::memset(dst, src[x], std::size_t(n));
-      dst += n;
-    }
-  }
-  for (int plane = 1; plane <= 2; ++plane) {
-    for (int32_t cy = 0; cy < out_h / 2; ++cy) {
-      const uint8_t* r0 = in->data[plane] + std::ptrdiff_t(2 * cy / n) * in->linesize[plane];
-      const uint8_t* r1 = in->data[plane] + std::ptrdiff_t((2 * cy + 1) / n) * in->linesize[plane];
-      uint8_t* dst = out->data[plane] + std::ptrdiff_t(cy) * out->linesize[plane];
-      for (int32_t cx = 0; cx < out_w / 2; ++cx) {
-        const int32_t c0 = 2 * cx / n, c1 = (2 * cx + 1) / n;
-        dst[cx] = uint8_t((r0[c0] + r0[c1] + r1[c0] + r1[c1] + 2) >> 2);
-      }
-    }
-  }
-}
-
-}  // namespace
 
 bool videoout_picture(VideoOut* v, const uint32_t* pixels, int64_t count, std::string* error) {
   if (!v || count <= 0) return true;
-  if (av_frame_make_writable(v->picture) < 0) return fail(v, error, "out of memory");
-  if (v->convert) {
-    const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(pixels)};
-    const int strides[1] = {v->width * 4};
-    sws_scale(v->convert, planes, strides, 0, v->height, v->small->data, v->small->linesize);
-    enlarge_yuv(v);
-  } else {
-    enlarge_rgb(v, pixels);
+  AVFrame* picture = nullptr;
+  {
+    std::unique_lock<std::mutex> hold(v->lock);
+    v->changed.wait(hold, [v] { return v->failed || !v->free.empty(); });
+    if (v->failed) {
+      *error = v->failure;
+      return false;
+    }
+    picture = v->free.back();
+    v->free.pop_back();
   }
-  for (int64_t i = 0; i < count; ++i) {
-    v->picture->pts = v->picture_pts++;
-    if (!encode(v, v->picture_codec, v->picture_stream, v->picture, error)) return false;
+  // The encoder may still hold the picture's buffer: it then gets a fresh one.
+  if (av_frame_make_writable(picture) < 0) {
+    std::lock_guard<std::mutex> hold(v->lock);
+    v->free.push_back(picture);
+    return fail(v, error, "out of memory");
   }
-  return true;
+  convert_picture(v, pixels, picture);
+  Job job;
+  job.picture = picture;
+  job.count = count;
+  return hand_over(v, std::move(job), error);
 }
 
 bool videoout_sound(VideoOut* v, const int16_t* samples, std::size_t count, std::string* error) {
   if (!v || count == 0) return true;
-  v->waiting.insert(v->waiting.end(), samples, samples + count);
-  while (v->waiting.size() >= std::size_t(v->sound_frame)) {
-    if (!send_sound(v, v->sound_frame, error)) return false;
-  }
-  return true;
+  Job job;
+  job.sound.assign(samples, samples + count);
+  return hand_over(v, std::move(job), error);
 }
 
 bool videoout_close(VideoOut** video, bool keep, std::string* error) {
   if (!video || !*video) return true;
   VideoOut* v = *video;
   *video = nullptr;
-  bool ok = true;
-  if (keep) {
+  bool ok = finish_encoding(v, error);
+  if (keep && ok) {
     // The last sound frame may be short: the encoders here accept a smaller last frame.
     if (!v->waiting.empty()) ok = send_sound(v, int(v->waiting.size()), error);
     ok = ok && encode(v, v->picture_codec, v->picture_stream, nullptr, error);

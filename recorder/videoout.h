@@ -1,8 +1,10 @@
 // VIDEOOUT: a finished video file through FFmpeg's libraries, 50 frames per second with one mono
 // 44100 Hz sound track. The container follows the file's extension: .mp4 (H.264 + AAC), .mkv
 // (H.264 + FLAC, or FFV1 + FLAC when lossless), .webm (VP8 + Vorbis). Pictures are 0x00RRGGBB
-// images, each pixel enlarged to scale x scale with no smoothing. The file is written as
-// FILE.part and renamed when it is finished; a failure removes it.
+// images, each pixel enlarged to scale x scale with no smoothing. The encoders run on a thread of
+// their own, a few pictures behind the show, so the show and the encoder share the machine's
+// cores; a failure on that thread is reported by the next call. The file is written as FILE.part
+// and renamed when it is finished; a failure removes it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
