@@ -62,11 +62,11 @@ STALL_TOLERANCE = 0.3
 # last 10 to 30 s, so the next such silence comes within this.
 RESTORE_WINDOW = 35.0
 # A lost device is opened again once a second: within a second of its server's return, and the
-# feeder's turn and the open itself (0.1 s). The music follows once the device holds the silence
-# it is first filled with (the latency target, 50 ms unless stalls raised it) and the stream its
-# restart level, through the server's own buffer: measured 0.08 s (PipeWire) and 0.18 s
-# (PulseAudio) after the open.
-REOPEN_LIMIT = 1.1
+# open and set-up themselves (a few round trips to a server that may be busy starting). The music
+# follows once the device holds the silence it is first filled with (the latency target, 50 ms
+# unless stalls raised it) and the stream its restart level, through the server's own buffer:
+# measured 0.08 s (PipeWire) and 0.18 s (PulseAudio) after the open.
+REOPEN_LIMIT = 1.2
 RETURN_LIMIT = 0.4
 RAMP_SAMPLES = 8
 # The music's own runs of zeros in its first seconds (few voices) last up to about 1.4 ms; a

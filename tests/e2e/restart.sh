@@ -1,8 +1,9 @@
 # A desktop's sound server restarts while the show plays: the demo plays to a private server
 # (PulseAudio, then PipeWire) through ALSA's default device; in the middle of the vector scene the
-# server is killed (SIGKILL, as a crash: no goodbye to its clients) and two seconds later a new
-# one starts on the same address. What the new server plays is recorded from its start and judged
-# by tools/heard.py --restart: the music is back within a second of the new server's start,
+# server is killed (SIGKILL, as a crash: no goodbye to its clients) and 2.1 s after the demo lost
+# its device a new one starts on the same address. What the new server plays is recorded from its
+# start and judged by tools/heard.py --restart: the demo's device is opened again within 1.2 s of
+# the new server's start (it tries once a second), the music is back within 0.4 s of that,
 # entered through a ramp, with no gap inside a scene afterwards except where the reference tone
 # beside it fell silent too (the machine's stalls). After ESC the demo ends with status 0,
 # having printed nothing.
@@ -24,6 +25,7 @@ faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || true
 before=18   # seconds of the show before the server goes, the vector scene running from about 7 s to 37 s
 record=18   # seconds the new server is recorded: past the next scene change
 trap 'listen_stop 2>/dev/null; pulse_stop; pipewire_stop; cleanup' EXIT
+monotonic() { python3 -c 'import time; print("%.6f" % time.clock_gettime(time.CLOCK_MONOTONIC))'; }
 e2e_start_x
 
 for server in pulse pipewire; do
@@ -34,9 +36,20 @@ for server in pulse pipewire; do
   e2e_start_demo "-$server" HOME="$d/srv/home" TZ=UTC FAKETIME="@2026-01-01 00:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
     KROM_FRAMELOG="$d/frames.log" LD_PRELOAD="$build/krom-test-framelog.so $faketime"
   sleep "$before"
+  killed=$(monotonic)
+  if [ "$server" = pulse ]; then pulse_stop KILL; else pipewire_stop --keep-bus KILL; fi
+  # The demo tries its device again once a second from the moment it lost it (its frame log's
+  # underrun note, else the kill): the new server starts 2.1 s after that, just after one try, so
+  # that the recorders are capturing before the next try can reach it, and the whole second is
+  # measured.
+  lost=""
+  for _ in $(seq 20); do
+    lost=$(awk -v k="$killed" '$1 == "U" && $2 >= k {print $2; exit}' "$d/frames.log")
+    [ -n "$lost" ] && break
+    sleep 0.05
+  done
+  sleep "$(python3 -c 'import sys, time; print(max(0.0, float(sys.argv[1]) + 2.1 - time.clock_gettime(time.CLOCK_MONOTONIC)))' "${lost:-$killed}")"
   if [ "$server" = pulse ]; then
-    pulse_stop KILL
-    sleep 2
     pulse_start "$d/srv" tools || fail "pulse: the new server did not start"
     listen_start "$d" $((record + 30))
     for _ in $(seq 50); do
@@ -47,8 +60,6 @@ for server in pulse pipewire; do
     since=$EPOCHREALTIME
     pulse_listen "$d/srv" || fail "pulse: the new server did not open the demo's address"
   else
-    pipewire_stop --keep-bus KILL
-    sleep 2
     pipewire_start "$d/srv" || fail "pipewire: the new server did not start"
     listen_start "$d" $((record + 30))
     since=$pipewire_since

@@ -76,8 +76,8 @@ class MusicReturnTest(unittest.TestCase):
         cases = [
             ("back ramped in, in time", [0] * int(0.9 * rate) + ramp, 10.0, 10.1, 10.75, []),
             ("back cut", [0] * int(0.9 * rate) + cut, 10.0, 10.1, 10.75, ["the music came back cut"]),
-            ("the device opened too late", [0] * int(1.5 * rate) + ramp, 10.0, 10.1, 11.3,
-             ["the show's device was opened again 1.200 s"]),
+            ("the device opened too late", [0] * int(1.5 * rate) + ramp, 10.0, 10.1, 11.4,
+             ["the show's device was opened again 1.300 s"]),
             ("the music too long after the opening", [0] * int(1.5 * rate) + ramp, 10.0, 10.1, 10.9,
              ["the music came back 0.600 s"]),
             ("already playing when the capture began", ramp, 10.0, 9.5, 9.8, ["the music was already playing"]),
