@@ -10,7 +10,7 @@
 # Xlib keeps allocations of its own at exit, and a feeder stuck in a frozen server is left as it
 # is; leaks are checked by the recorder's tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
-trap 'for p in "$pulse_pid" "$pipewire_pid"; do [ -n "$p" ] && kill -CONT "$p" 2>/dev/null; done
+trap 'for p in "$pulse_pid" "$pipewire_pid"; do [ -z "$p" ] || kill -CONT "$p" 2>/dev/null || true; done
       pulse_stop; pipewire_stop; cleanup' EXIT
 limit=2
 

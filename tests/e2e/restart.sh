@@ -24,7 +24,7 @@ faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || true
 [ -n "$faketime" ] || fail "libfaketime.so.1 not found (package faketime)"
 before=18   # seconds of the show before the server goes, the vector scene running from about 7 s to 37 s
 record=18   # seconds the new server is recorded: past the next scene change
-trap 'listen_stop 2>/dev/null; pulse_stop; pipewire_stop; cleanup' EXIT
+trap 'listen_stop 2>/dev/null || true; pulse_stop; pipewire_stop; cleanup' EXIT
 monotonic() { python3 -c 'import time; print("%.6f" % time.clock_gettime(time.CLOCK_MONOTONIC))'; }
 e2e_start_x
 
