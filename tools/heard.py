@@ -21,8 +21,8 @@ tied at the ends.
 
 SECONDS is the monotonic time at which the capture's recorder was stopped (its last sample, to
 within the recorder's last unwritten fragment of about 20 ms): with it, the picture-to-sound
-offset is measured at each pause between scenes, from the show's last frame before the fade (its
-last block) to the silence in the capture.
+offset is measured at each pause between scenes, from the new scene's first frame (its first
+block) to the end of the silence in the capture, where that block is heard.
 
 Prints the figures; with --check, exits 1 when the music did not start, when a run of exact zeros
 of 0.5 ms or more lies inside a scene once the first 45 s of music have played, or when a pause
@@ -266,7 +266,9 @@ def main():
         else:
             pauses.append((t - t0, d, change[1] - change[0]))
             if cap_end is not None:
-                offsets.append(cap_end - (len(audio) - start) / RATE - change[0])
+                # The new scene's first block is heard where the pause ends: from its frame
+                # (the first sleep after the fade) to there is how far the sound follows.
+                offsets.append(cap_end - (len(audio) - start - length) / RATE - change[1])
             if not ramped:
                 wrong.append("pause at %.3f s is cut, not ramped (samples %d and %d next to it)" % (t - t0, prev, nxt))
             if d > change[1] - change[0] + 0.1:
@@ -303,7 +305,7 @@ def main():
         "".join("\n  at %.2f s: %.0f ms (change %.0f ms)" % (t, d * 1000, c * 1000) for t, d, c in pauses)))
 
     if offsets:
-        print("picture-to-sound offset at the pauses (the last frame before a fade to the silence): %s ms"
+        print("picture-to-sound offset at the pauses (a scene's first frame to its sound): %s ms"
               % ", ".join("%.0f" % (o * 1000) for o in offsets))
 
     # What the program itself saw of its device.
