@@ -1,6 +1,7 @@
 // The platform seam for the real show: its options (xopt), wall-clock sleeping, the time as
 // seed, and the sound output (the OSS device, else ALSA); a kept or replayed run (runkeep) has a
-// say in the seed, the sound's block and the status.
+// say in the seed, the sound's block and the status. A screen saver's graphics (--root,
+// --window-id) play silently unless asked, and end on SIGTERM.
 #include "platform/platform.h"
 #include "platform/snddev.h"
 #include "platform/sound/alsadev.h"
@@ -9,7 +10,9 @@
 #include "platform/x11/x11.h"
 #include "platform/x11/xopt.h"
 
+#include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,9 +20,20 @@
 #include <cstring>
 #include <ctime>
 
+namespace {
+
+// A screen saver ends its graphics with SIGTERM when the screen is wanted again: at once, and as
+// the normal end.
+void on_sigterm(int) { _exit(0); }
+
+}  // namespace
+
 void platform_init(int argc, char** argv, const PlatformShow*) {
   char message[160];
-  switch (xopt_parse(argc, argv, &x11.options, message, sizeof message)) {
+  XOptResult parsed = xopt_parse(argc, argv, &x11.options, message, sizeof message);
+  if (parsed == XOptResult::run)
+    parsed = xopt_screensaver_window(&x11.options, std::getenv("XSCREENSAVER_WINDOW"), message, sizeof message);
+  switch (parsed) {
     case XOptResult::help:
       std::fputs(xopt_usage(), stdout);
       std::exit(0);
@@ -31,6 +45,11 @@ void platform_init(int argc, char** argv, const PlatformShow*) {
   }
   x11.argc = argc;
   x11.argv = argv;
+  if (xopt_screensaver(x11.options)) {
+    struct sigaction action = {};
+    action.sa_handler = on_sigterm;
+    sigaction(SIGTERM, &action, nullptr);
+  }
   // Before the window opens: a run that cannot be played or kept is refused at once.
   const int status = runkeep_start(x11.options.keep, x11.options.replay, x11.options.seed);
   if (status != 0) std::exit(status);
@@ -69,7 +88,8 @@ void platform_scene_begin(const char*) {}
 // server, on bare ALSA the card. With neither the show runs silently.
 SndDev* snddev_open(const char* path, SndDevAnswer* answer) {
   static constexpr SndDevOpen kBackends[] = {ossdev_open, alsadev_open};
-  SndDev* device = runkeep_sound_wanted() ? snddev_open_first(kBackends, 2, path, answer) : nullptr;
+  const bool wanted = runkeep_sound_wanted() && (!xopt_screensaver(x11.options) || x11.options.sound);
+  SndDev* device = wanted ? snddev_open_first(kBackends, 2, path, answer) : nullptr;
   runkeep_sound(device, answer);
   x11.sound = device;
   return device;

@@ -1,7 +1,7 @@
 // The X11 platform's whole state, one record for the process: the options, the display
-// connection and the window that XDPY opens, the window's visual and colour tables, what the
-// server's events have told about the window, the buffers and server objects a present goes
-// through, and the window and keyboard records handed to the show. XDPY (xdpy.cpp), its
+// connection and the window that XDPY opens or borrows, the window's visual and colour tables,
+// what the server's events have told about the window, the buffers and server objects a present
+// goes through, and the window and keyboard records handed to the show. XDPY (xdpy.cpp), its
 // transfers (xput.cpp), the window manager's side (xwm.cpp) and XKBD share it.
 #pragma once
 #include <X11/Xlib.h>
@@ -26,6 +26,10 @@ struct XPix;
 // known without asking the server.
 constexpr long kWindowEvents =
     0x204f | ExposureMask | StructureNotifyMask | VisibilityChangeMask | PropertyChangeMask;
+// Events selected on a window of another program (--root, --window-id): only those any number of
+// clients may select, since button presses go to one client alone (on the root, the window
+// manager), and no keys, which the screen saver reads itself.
+constexpr long kBorrowedEvents = ExposureMask | StructureNotifyMask | VisibilityChangeMask;
 
 // The atoms the platform uses, interned together at set-up (xwm_intern_atoms), in x11.atoms.
 enum XAtom {
@@ -60,6 +64,7 @@ struct X11State {
   Window window;
   Window root;
   bool own_window;                // made here: sized, described and resized by this program
+  bool window_gone;               // a window of another program was destroyed: nothing more is drawn
   GC gc;                          // for the window: puts, and the black bars around the picture
   Visual* visual;                 // the window's visual (TrueColor) and its depth
   int visual_depth;
@@ -92,6 +97,7 @@ struct X11State {
   bool shm_checked;               // MIT-SHM asked for once, at the first present
   bool render_checked;            // RENDER asked for once, at the first enlarged present
   bool render_usable;
+  int render_errors;              // RENDER's first error code
   XRenderPictFormat* render_format;
   Pixmap frame_pixmap;            // the frame at its own size on the server, the render source
   int32_t pixmap_w, pixmap_h;

@@ -3,8 +3,10 @@
 // reply: over a slow connection or on a busy server the show keeps its rate. Without options the
 // window is kept at the frame size, asked back at most once for each change the window manager
 // makes; any other size (--scale, fullscreen, a tiling window manager that ignores the size
-// hints) shows the picture at the largest whole multiple that fits, centred on black. The
-// transfers themselves are in xput.cpp, what the window tells the window manager in xwm.cpp.
+// hints) shows the picture at the largest whole multiple that fits, centred on black, and so does
+// a window of another program that the show is given as a screen saver's graphics (--root,
+// --window-id), which is only drawn into. The transfers themselves are in xput.cpp, what the
+// window tells the window manager in xwm.cpp.
 #include "platform/xdpy.h"
 
 #include <X11/Xlib.h>
@@ -77,14 +79,9 @@ bool choose_visual(Display* d, int screen) {
   return false;
 }
 
-// The visual and its colour tables; a display that offers no usable one ends the show with one
-// line.
-void use_visual(Display* d, int screen) {
-  if (!choose_visual(d, screen)) {
-    std::fprintf(stderr, "krom7316: the X display has no TrueColor visual (%d-bit colour map only); "
-                         "use a display of 15, 16, 24 or 30 bits\n", DefaultDepth(d, screen));
-    std::exit(1);
-  }
+// The colour tables of the chosen visual; a pixel layout they cannot serve ends the show with
+// one line.
+void use_colours() {
   const Visual* v = x11.visual;
   x11.colours = xpix_new(uint32_t(v->red_mask), uint32_t(v->green_mask), uint32_t(v->blue_mask));
   if (!x11.colours) {
@@ -93,6 +90,17 @@ void use_visual(Display* d, int screen) {
     std::exit(1);
   }
   x11.black = xpix_pixel(x11.colours, 0);
+}
+
+// The visual and its colour tables; a display that offers no usable one ends the show with one
+// line.
+void use_visual(Display* d, int screen) {
+  if (!choose_visual(d, screen)) {
+    std::fprintf(stderr, "krom7316: the X display has no TrueColor visual (%d-bit colour map only); "
+                         "use a display of 15, 16, 24 or 30 bits\n", DefaultDepth(d, screen));
+    std::exit(1);
+  }
+  use_colours();
 }
 
 // The window's first side: the frame, or --scale's multiple of it.
@@ -129,6 +137,68 @@ bool create_window(Display* d, int screen) {
   values.graphics_exposures = False;
   x11.gc = XCreateGC(d, x11.window, GCForeground | GCGraphicsExposures, &values);
   return true;
+}
+
+// Errors while a window of another program is looked at (it may not exist).
+bool trapped_error = false;
+int on_trapped_error(Display*, XErrorEvent*) {
+  trapped_error = true;
+  return 0;
+}
+
+// A window of another program may be destroyed while the show draws into it (the screen saver
+// takes it down, and the server frees the window's pictures with it): the errors of the requests
+// already on their way to it end the show as a close request does. Any other error is Xlib's as
+// before.
+XErrorHandler xlib_errors = nullptr;
+int on_borrowed_error(Display* d, XErrorEvent* e) {
+  const bool window = e->resourceid == x11.window && (e->error_code == BadWindow || e->error_code == BadDrawable);
+  const bool picture = x11.target && e->resourceid == x11.target && e->error_code == x11.render_errors + BadPicture;
+  if (window || picture) {
+    x11.window_gone = true;
+    x11.close_requested = true;
+    return 0;
+  }
+  return xlib_errors ? xlib_errors(d, e) : 0;
+}
+
+// A window of another program (--root, --window-id, the screen saver's): drawn into at the size
+// and with the visual it has, read once here and then followed through its events. It gets no
+// size hints, no resizes and no name; a window that is not there or cannot show the frames' colours
+// ends the show with one line.
+void adopt_window(Display* d, Window target) {
+  XWindowAttributes a = {};
+  trapped_error = false;
+  XErrorHandler previous = XSetErrorHandler(on_trapped_error);
+  const Status found = XGetWindowAttributes(d, target, &a);
+  XSetErrorHandler(previous);
+  if (!found || trapped_error) {
+    std::fprintf(stderr, "krom7316: no window %#lx on X display \"%s\"\n", target, DisplayString(d));
+    std::exit(1);
+  }
+  if (!a.visual || a.visual->c_class != TrueColor) {
+    std::fprintf(stderr, "krom7316: the window %#lx has no TrueColor visual (%d-bit colour map); "
+                         "the show needs 15, 16, 24 or 30 bits\n", target, a.depth);
+    std::exit(1);
+  }
+  x11.visual = a.visual;
+  x11.visual_depth = a.depth;
+  use_colours();
+  x11.window = target;
+  x11.own_window = false;
+  x11.window_x = a.x;
+  x11.window_y = a.y;
+  x11.window_w = a.width;
+  x11.window_h = a.height;
+  x11.mapped = a.map_state != IsUnmapped;
+  x11.redraw = true;
+  xlib_errors = XSetErrorHandler(on_borrowed_error);
+  XSelectInput(d, target, kBorrowedEvents);
+  XGCValues values = {};
+  values.foreground = x11.black;
+  values.graphics_exposures = False;
+  x11.gc = XCreateGC(d, target, GCForeground | GCGraphicsExposures, &values);
+  XFlush(d);
 }
 
 // Selects the window's events before it is mapped (so that its MapNotify comes), tells the
@@ -233,6 +303,10 @@ void x11_note_event(const XEvent& ev) {
     case UnmapNotify:
       x11.mapped = false;
       break;
+    case DestroyNotify:
+      x11.window_gone = true;
+      x11.close_requested = true;
+      break;
     case VisibilityNotify:
       if (x11.obscured && ev.xvisibility.state != VisibilityFullyObscured) x11.redraw = true;
       x11.obscured = ev.xvisibility.state == VisibilityFullyObscured;
@@ -263,17 +337,22 @@ XDpy* xdpy_new() {
   Display* d = x11.display;
   const int screen = DefaultScreen(d);
   x11.root = RootWindow(d, screen);
-  use_visual(d, screen);
   xwm_intern_atoms(d);
-  if (!create_window(d, screen)) {
-    xdpy_error();
-    std::free(dpy);
-    return nullptr;
+  if (xopt_screensaver(x11.options)) {
+    adopt_window(d, x11.options.window_id ? Window(x11.options.window_id) : x11.root);
+  } else {
+    use_visual(d, screen);
+    if (!create_window(d, screen)) {
+      xdpy_error();
+      std::free(dpy);
+      return nullptr;
+    }
   }
   dpy->width = kFrameSize;
   dpy->height = kFrameSize;
   dpy->depth = DefaultDepth(d, 0);
   x11.record = dpy;
+  if (!x11.own_window) return dpy;
   show_window(d);
   wait_mapped(d);
   xdpy_resize(dpy, kFrameSize, kFrameSize);

@@ -60,7 +60,9 @@ XKbd* xkbd_new() {
       return nullptr;
     }
   }
-  if (x11.display && x11.window) XSelectInput(x11.display, x11.window, kWindowEvents);
+  // A window of another program keeps the events XDPY chose for it: no keys (its screen saver
+  // reads them) and no buttons (on the root they belong to the window manager alone).
+  if (x11.display && x11.window && x11.own_window) XSelectInput(x11.display, x11.window, kWindowEvents);
   return x11.keyboard;
 }
 

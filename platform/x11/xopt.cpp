@@ -31,6 +31,30 @@ bool read_seed(const char* text, int64_t* seed) {
   return true;
 }
 
+// A window id as X tools print them: decimal digits, or 0x and hex digits; 1 to 0xffffffff.
+bool read_window_id(const char* text, uint32_t* id) {
+  int base = 10;
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text += 2;
+  }
+  if (!*text) return false;
+  uint64_t value = 0;
+  for (; *text; ++text) {
+    const char c = *text;
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return false;
+    value = value * uint64_t(base) + uint64_t(digit);
+    if (value > 0xffffffffULL) return false;
+  }
+  if (value == 0) return false;
+  *id = uint32_t(value);
+  return true;
+}
+
 // The options that take a file or a number, and the words for a missing one.
 struct ValueOption {
   const char* name;
@@ -39,6 +63,7 @@ struct ValueOption {
 constexpr ValueOption kKeep = {"--keep", "--keep needs a file to keep the run in"};
 constexpr ValueOption kReplay = {"--replay", "--replay needs a run file"};
 constexpr ValueOption kSeed = {"--seed", "--seed needs a value: a whole number from 0 to 4294967295"};
+constexpr ValueOption kWindowId = {"--window-id", "--window-id needs a window id (decimal or 0x hex)"};
 
 // The value of `option` at argv[*i], as "--name VALUE" (moving *i to it) or "--name=VALUE"; null
 // when argv[*i] is another argument, and `missing` set when the value is not there.
@@ -72,8 +97,16 @@ XOptResult xopt_parse(int argc, char* const* argv, XOptions* options, char* mess
       options->fullscreen = true;
       continue;
     }
+    if (std::strcmp(arg, "--root") == 0) {
+      options->root = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--sound") == 0) {
+      options->sound = true;
+      continue;
+    }
     bool missing = false;
-    for (const ValueOption* option : {&kKeep, &kReplay, &kSeed}) {
+    for (const ValueOption* option : {&kKeep, &kReplay, &kSeed, &kWindowId}) {
       const char* text = value_of(*option, argc, argv, &i, &missing);
       if (missing) {
         std::snprintf(message, size, "%s", option->missing);
@@ -84,6 +117,10 @@ XOptResult xopt_parse(int argc, char* const* argv, XOptions* options, char* mess
       if (option == &kReplay) options->replay = text;
       if (option == &kSeed && !read_seed(text, &options->seed)) {
         std::snprintf(message, size, "--seed takes a whole number from 0 to 4294967295, not \"%s\"", text);
+        return XOptResult::bad;
+      }
+      if (option == &kWindowId && !read_window_id(text, &options->window_id)) {
+        std::snprintf(message, size, "--window-id takes a window id (decimal or 0x hex), not \"%s\"", text);
         return XOptResult::bad;
       }
       arg = nullptr;
@@ -116,11 +153,32 @@ XOptResult xopt_parse(int argc, char* const* argv, XOptions* options, char* mess
     std::snprintf(message, size, "--replay plays its file's seed: leave out --seed");
     return XOptResult::bad;
   }
+  // A window of another program is drawn into at the size it has.
+  if (xopt_screensaver(*options) && (options->scale != kScaleNone || options->fullscreen)) {
+    std::snprintf(message, size, "%s draws into a window of another program at its size: leave out %s",
+                  options->window_id ? "--window-id" : "--root", options->fullscreen ? "--fullscreen" : "--scale");
+    return XOptResult::bad;
+  }
   return XOptResult::run;
 }
 
+XOptResult xopt_screensaver_window(XOptions* options, const char* environment, char* message, std::size_t size) {
+  if (!options || !message || size == 0) return XOptResult::bad;
+  message[0] = '\0';
+  if (!options->root || options->window_id || !environment || !*environment) return XOptResult::run;
+  if (!read_window_id(environment, &options->window_id)) {
+    std::snprintf(message, size, "XSCREENSAVER_WINDOW holds \"%s\", not a window id (decimal or 0x hex)",
+                  environment);
+    return XOptResult::bad;
+  }
+  return XOptResult::run;
+}
+
+bool xopt_screensaver(const XOptions& options) { return options.root || options.window_id != 0; }
+
 const char* xopt_usage() {
   return "usage: krom7316 [--scale N|auto] [--fullscreen] [--keep FILE] [--seed N | --replay FILE]\n"
+         "       krom7316 --root | --window-id ID [--sound] [--keep FILE] [--seed N | --replay FILE]\n"
          "Plays the show in a window until ESC.\n"
          "  --scale N     a window N times the 256 x 256 frame (1 to 8), resizable: the picture\n"
          "                is drawn at the largest whole multiple that fits, centred on black\n"
@@ -132,6 +190,12 @@ const char* xopt_usage() {
          "  --replay FILE play a kept run again: its seed, block and keys; ESC ends it, other keys\n"
          "                count once the kept ones are used up (--keep NEW as well: NEW holds\n"
          "                the kept keys, then yours)\n"
+         "  --root        draw into the root window, or into the screen saver's window that\n"
+         "                XSCREENSAVER_WINDOW names, as a screen saver's graphics: no keys, no\n"
+         "                sound, SIGTERM ends it with status 0\n"
+         "  --window-id ID\n"
+         "                the same in the window ID (decimal or 0x hex) of another program\n"
+         "  --sound       play the music with --root or --window-id too\n"
          "Without options the window is the fixed 256 x 256 frame.\n"
          "Keys: ESC quit, SPACE next scene, 5/6 25/50 fps, 8 frame rate, f fade, b blur,\n"
          "g glare, m mirror, u/i scroller speed, p pause, w white background, F11 fullscreen.\n"

@@ -222,8 +222,9 @@ void write_enlarged(const Image* frame, XImage* image, int32_t scale) {
 bool use_render(Display* d, const Image* frame, int32_t scale) {
   if (!x11.render_checked) {
     x11.render_checked = true;
-    int event_base = 0, error_base = 0;
-    if (XRenderQueryExtension(d, &event_base, &error_base)) x11.render_format = XRenderFindVisualFormat(d, x11.visual);
+    int event_base = 0;
+    if (XRenderQueryExtension(d, &event_base, &x11.render_errors))
+      x11.render_format = XRenderFindVisualFormat(d, x11.visual);
     x11.render_usable = x11.render_format != nullptr;
   }
   if (!x11.render_usable || scale == x11.render_refused_scale) return false;
@@ -278,7 +279,7 @@ void xput_show() {
   Display* d = x11.display;
   const Image* frame = &x11.frame;
   if (!d || !x11.window || !img_valid(frame)) return;
-  if (!x11.mapped || x11.obscured) return;
+  if (!x11.mapped || x11.obscured || x11.window_gone) return;
   check_shm(d);
   const XFit fit = xfit_layout(x11.window_w, x11.window_h, frame->width, frame->height);
   if (fit.scale == 1) {

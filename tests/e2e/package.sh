@@ -1,7 +1,9 @@
 # Install and package as a distribution would: cmake --install lays out both programs among the
 # games, compressed manual pages, licence and changelog, the desktop entry, the icons in every
-# usual size and the AppStream data, and the distribution's validators accept them; cpack builds
-# a .deb with computed, versioned dependencies on which lintian reports no error and no warning.
+# usual size, the AppStream data and the screen saver's description of the show (its settings
+# are arguments the installed program takes), and the distribution's validators accept them;
+# cpack builds a .deb with computed, versioned dependencies on which lintian reports no error and
+# no warning.
 . "$2/tests/e2e/lib.bash"
 if grep -q '^KROM_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   echo "package test: release build only"
@@ -12,7 +14,7 @@ prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in games/krom7316 games/krom7316-record share/man/man6/krom7316.6.gz share/man/man1/krom7316-record.1.gz \
   share/doc/krom7316/copyright share/doc/krom7316/changelog.gz share/applications/io.github.krom7316.desktop \
-  share/metainfo/io.github.krom7316.metainfo.xml; do
+  share/metainfo/io.github.krom7316.metainfo.xml share/xscreensaver/config/krom7316.xml; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 # Each icon is drawn at its own size.
@@ -31,6 +33,22 @@ desktop-file-validate "$prefix/share/applications/io.github.krom7316.desktop" >"
 [ ! -s "$scratch/desktop.log" ] || fail "desktop-file-validate has remarks: $(cat "$scratch/desktop.log")"
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/io.github.krom7316.metainfo.xml" \
   >"$scratch/appstream.log" 2>&1 || fail "appstreamcli validate: $(cat "$scratch/appstream.log")"
+# The screen saver finds the description by the program's name, and runs the program with the
+# command's argument and those of the settings switched on.
+python3 - "$prefix/share/xscreensaver/config/krom7316.xml" >"$scratch/saver.args" 2>&1 <<'PY' ||
+import sys, xml.etree.ElementTree as tree
+root = tree.parse(sys.argv[1]).getroot()
+if root.tag != "screensaver" or root.get("name") != "krom7316" or root.find("_description") is None:
+    sys.exit("not the screen saver's description of krom7316")
+args = [e.get("arg") for e in root.iter("command")] + [e.get("arg-set") for e in root.iter("boolean")]
+if not args or not all(args):
+    sys.exit("no command line")
+print(" ".join(args))
+PY
+  fail "krom7316.xml: $(cat "$scratch/saver.args")"
+# shellcheck disable=SC2046
+"$prefix/games/krom7316" $(cat "$scratch/saver.args") --help >/dev/null 2>"$scratch/saver.err" ||
+  fail "krom7316 refuses the screen saver's arguments $(cat "$scratch/saver.args"): $(cat "$scratch/saver.err")"
 
 (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1) ||
   fail "cpack: $(tail -5 "$scratch/cpack.log")"

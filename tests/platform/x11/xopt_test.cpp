@@ -78,6 +78,16 @@ TEST(XOpt, NamesTheBadArgumentInOneLine) {
       {{"--replay", "run.txt", "--seed", "7"}, "--replay plays its file's seed: leave out --seed"},
       {{"--keeper", "run.txt"}, "unknown argument \"--keeper\" (see --help)"},
       {{"3"}, "unknown argument \"3\" (see --help)"},
+      {{"--window-id"}, "--window-id needs a window id (decimal or 0x hex)"},
+      {{"--window-id", "0"}, "--window-id takes a window id (decimal or 0x hex), not \"0\""},
+      {{"--window-id", "0x"}, "--window-id takes a window id (decimal or 0x hex), not \"0x\""},
+      {{"--window-id=12ab"}, "--window-id takes a window id (decimal or 0x hex), not \"12ab\""},
+      {{"--window-id", "-5"}, "--window-id takes a window id (decimal or 0x hex), not \"-5\""},
+      {{"--window-id", "0x100000000"}, "--window-id takes a window id (decimal or 0x hex), not \"0x100000000\""},
+      {{"--window-id", "4294967296"}, "--window-id takes a window id (decimal or 0x hex), not \"4294967296\""},
+      {{"--root", "--scale", "2"}, "--root draws into a window of another program at its size: leave out --scale"},
+      {{"--fullscreen", "--window-id", "5"},
+       "--window-id draws into a window of another program at its size: leave out --fullscreen"},
   };
   for (const BadCase& c : cases) {
     const Parsed p = parse(c.args);
@@ -107,6 +117,46 @@ TEST(XOpt, ReadsTheRunOptions) {
   EXPECT_STREQ(options.replay, "old.txt");
   EXPECT_EQ(options.keep, kept);
   EXPECT_EQ(options.seed, -1);
+}
+
+struct SaverCase {
+  std::vector<std::string> args;
+  const char* environment;   // XSCREENSAVER_WINDOW
+  uint32_t window_id;        // the window drawn into; 0: the root, or a window of its own
+  bool screensaver;
+  bool sound;
+};
+
+// A screen saver's graphics: the window named on the command line comes first, then the screen
+// saver's own (XSCREENSAVER_WINDOW, which only --root reads), then the root.
+TEST(XOpt, ReadsTheScreenSaversWindow) {
+  const SaverCase cases[] = {
+      {{"--root"}, nullptr, 0, true, false},
+      {{"--root"}, "", 0, true, false},
+      {{"--root", "--sound"}, "0x400007", 0x400007, true, true},
+      {{"--root"}, "4194311", 4194311, true, false},
+      {{"--window-id", "0x200001"}, nullptr, 0x200001, true, false},
+      {{"--window-id=0XABCDEF"}, nullptr, 0xabcdef, true, false},
+      {{"--window-id", "4294967295"}, nullptr, 0xffffffffU, true, false},
+      {{"--root", "--window-id", "5"}, "7", 5, true, false},
+      {{}, "0x400007", 0, false, false},   // not run by a screen saver as one
+      {{"--sound"}, nullptr, 0, false, true},
+  };
+  for (const SaverCase& c : cases) {
+    Parsed p = parse(c.args);
+    const std::string name = ::testing::PrintToString(c.args) + " " + (c.environment ? c.environment : "(unset)");
+    ASSERT_EQ(p.result, XOptResult::run) << name << ": " << p.message;
+    char message[160];
+    EXPECT_EQ(xopt_screensaver_window(&p.options, c.environment, message, sizeof message), XOptResult::run)
+        << name << ": " << message;
+    EXPECT_EQ(p.options.window_id, c.window_id) << name;
+    EXPECT_EQ(xopt_screensaver(p.options), c.screensaver) << name;
+    EXPECT_EQ(p.options.sound, c.sound) << name;
+  }
+  Parsed bad = parse({"--root"});
+  char message[160];
+  EXPECT_EQ(xopt_screensaver_window(&bad.options, "window", message, sizeof message), XOptResult::bad);
+  EXPECT_STREQ(message, "XSCREENSAVER_WINDOW holds \"window\", not a window id (decimal or 0x hex)");
 }
 
 TEST(XOpt, HelpWinsOverWhatFollows) {
