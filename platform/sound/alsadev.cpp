@@ -26,10 +26,17 @@ struct AlsaDev {
   SndFeed* feed;
   pthread_t feeder;
   bool feeding;
+  // The feeder opens the device itself (below); the opener learns how that went, or gives up
+  // waiting and leaves the record to the feeder.
+  std::atomic<int> opening;   // kOpening, kOpened, kFailed or kAbandoned
   std::atomic<bool> quit;
   std::atomic<bool> done;     // the feeder has ended and let go of the device
   std::atomic<bool> failed;
 };
+
+constexpr int kOpening = 0, kOpened = 1, kFailed = 2, kAbandoned = 3;
+// How long the start-up waits for the device to open (a sound server that does not answer).
+constexpr double kOpenS = 2.0;
 
 // ALSA reports to standard error by default; the show prints nothing about sound.
 void quiet(const char*, int, const char*, int, const char*, ...) {}
@@ -119,10 +126,40 @@ long pcm_reopen(void* dev) {
 
 constexpr SndPcmOps kPcmOps = {pcm_avail, pcm_write, pcm_recover, pcm_sleep, pcm_clock, pcm_reopen};
 
+void alsa_release(AlsaDev* d) {
+  if (d->pcm) snd_pcm_close(d->pcm);
+  sndfeed_free(&d->feed);
+  std::free(d->name);
+  std::free(d);
+}
+
 // The feeder owns the device from its start to its end: whatever ALSA or a sound server does
 // (even a frozen server that never answers a close), the frame loop never waits on it.
+//
+// It asks for a real-time priority where the system allows it (elsewhere it keeps the normal
+// one), so that it does not wait behind other work and let the device run dry; it spends its
+// time asleep between periods, so it cannot keep a processor to itself. Then it opens the
+// device: the threads a sound library starts for the device (the client threads of PulseAudio
+// and PipeWire) inherit that priority, and under load the sound no longer waits on them.
 void* feed(void* arg) {
   AlsaDev* d = static_cast<AlsaDev*>(arg);
+  sched_param priority = {};
+  priority.sched_priority = 5;
+  pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+
+  snd_pcm_uframes_t period = 0;
+  const long buffer = open_pcm(d, &period);
+  if (buffer >= 0) {
+    const int32_t p = int32_t(std::min<snd_pcm_uframes_t>(period, SNDSTREAM_CAPACITY / 4));
+    d->feed = sndfeed_new(&kPcmOps, d, int32_t(buffer), p);
+  }
+  int expected = kOpening;
+  if (!d->opening.compare_exchange_strong(expected, d->feed ? kOpened : kFailed)) {
+    alsa_release(d);   // the opener gave up waiting
+    return nullptr;
+  }
+  if (!d->feed) return nullptr;
+
   bool ok = true;
   while (ok && !d->quit.load(std::memory_order_acquire)) ok = sndfeed_step(d->feed);
   if (ok) {
@@ -162,10 +199,7 @@ void alsa_free(AlsaDev* d) {
     }
     pthread_join(d->feeder, nullptr);
   }
-  if (d->pcm) snd_pcm_close(d->pcm);
-  sndfeed_free(&d->feed);
-  std::free(d->name);
-  std::free(d);
+  alsa_release(d);
 }
 
 void alsa_close(SndDev* dev) { alsa_free(reinterpret_cast<AlsaDev*>(dev)); }
@@ -179,30 +213,32 @@ SndDev* alsadev_open_named(const char* name, SndDevAnswer* answer) {
   snd_lib_error_set_handler(quiet);
   AlsaDev* d = static_cast<AlsaDev*>(std::calloc(1, sizeof(AlsaDev)));
   if (!d) return nullptr;
+  new (&d->opening) std::atomic<int>(kOpening);
   new (&d->quit) std::atomic<bool>(false);
   new (&d->done) std::atomic<bool>(false);
   new (&d->failed) std::atomic<bool>(false);
   d->base.ops = &kAlsaOps;
   d->name = strdup(name);
-  snd_pcm_uframes_t period = 0;
-  const long buffer = d->name ? open_pcm(d, &period) : -ENOMEM;
-  if (buffer < 0) {
-    alsa_free(d);
+  if (!d->name || pthread_create(&d->feeder, nullptr, feed, d) != 0) {
+    alsa_release(d);
     return nullptr;
   }
-  const int32_t p = int32_t(std::min<snd_pcm_uframes_t>(period, SNDSTREAM_CAPACITY / 4));
-  d->feed = sndfeed_new(&kPcmOps, d, int32_t(buffer), p);
-  if (!d->feed || pthread_create(&d->feeder, nullptr, feed, d) != 0) {
-    alsa_free(d);
+  const double start = pcm_clock(nullptr);
+  while (d->opening.load(std::memory_order_acquire) == kOpening && pcm_clock(nullptr) - start < kOpenS) {
+    pcm_sleep(nullptr, 1000);
+  }
+  int expected = kOpening;
+  if (d->opening.compare_exchange_strong(expected, kAbandoned)) {
+    // No answer: the show goes on silently; the feeder lets go of the record when it returns.
+    pthread_detach(d->feeder);
+    return nullptr;
+  }
+  if (expected == kFailed) {
+    pthread_join(d->feeder, nullptr);
+    alsa_release(d);
     return nullptr;
   }
   d->feeding = true;
-  // The feeder must not wait behind other work, or the device runs dry. A real-time priority is
-  // asked for where the system allows it; elsewhere the thread keeps the normal one. It spends
-  // its time asleep between periods, so it cannot keep a processor to itself.
-  sched_param priority = {};
-  priority.sched_priority = 5;
-  pthread_setschedparam(d->feeder, SCHED_FIFO, &priority);
   answer->rate = SNDSTREAM_RATE;
   answer->format = 16;
   answer->stereo = 0;
