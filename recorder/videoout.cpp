@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -163,6 +164,11 @@ bool open_picture(VideoOut* v, const char* name, std::string* error) {
     av_opt_set(c->priv_data, "crf", "20", 0);
     const std::string params = pixel_art_params(v);
     if (!params.empty()) av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);
+    // More frames in flight than the encoder's own choice (one and a half a core): a frame's
+    // thread waits for the rows of the frames it refers to, and with three frames a core there
+    // is nearly always one ready to run (on two cores a quarter less time, the same file).
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    c->thread_count = int(cores < 1 ? 1 : cores > 5 ? 16 : 3 * cores);
   } else if (std::strcmp(name, "libvpx") == 0) {
     c->bit_rate = 2000000L * v->scale;
     av_opt_set(c->priv_data, "deadline", "realtime", 0);
