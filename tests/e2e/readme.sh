@@ -15,6 +15,8 @@ declare -A skip=(
   ["./test.sh"]="the test suite itself"
   ["xvfb-run -a ./run.sh"]="plays until stopped"
   ["build/krom7316"]="a display"
+  ["build/krom7316 --keep run.txt"]="a display and a viewer's keys (the keep test plays and keeps a run under Xvfb)"
+  ["build/krom7316 --replay run.txt"]="a display (the keep test replays a kept run under Xvfb)"
   ["ctest --test-dir build --output-on-failure"]="the suite itself (checked below: it finds the tests)"
   ["cmake -S . -B build-asan -G Ninja -DKROM_SANITIZE=ON && cmake --build build-asan"]="test.sh makes the same sanitizer build"
   ["build/krom7316-record --seed 7 --cycles 1 --video show.mp4 --scale 4"]="a whole cycle through the encoder takes minutes (the video test makes short videos in every container)"
