@@ -204,6 +204,15 @@ class Feed : public ::testing::Test {
   }
 
   void stalls();
+  // Two stalls of the whole machine, each longer than the device holds: the target at its bound.
+  void raise_to_max() {
+    sim.run(5);
+    sim.stall(0.15);
+    sim.run(3);
+    sim.stall(0.15);
+    sim.run(3);
+    ASSERT_EQ(f->latency.target_us, SNDFEED_MAX_US);
+  }
 
   Sim sim;
   SndFeed* f = nullptr;
@@ -270,12 +279,7 @@ void Feed::stalls() {
 }
 
 TEST_F(Feed, CalmLowersTheLatencyWithoutAGap) {
-  sim.run(5);
-  sim.stall(0.1);
-  sim.run(2);
-  sim.stall(0.15);
-  sim.run(2);
-  ASSERT_EQ(f->latency.target_us, SNDFEED_MAX_US);
+  raise_to_max();
   const size_t calm = sim.heard.size();
   // Quiet minutes: one step down a minute, to the start. The surplus is played away by the
   // stream's rate control, so lowering is never heard.
@@ -329,12 +333,7 @@ TEST_F(Feed, AFadeOfThePictureAlwaysPausesTheSoundAndRefillsTheDevice) {
     TearDown();
     sim = Sim();
     SetUp();
-    sim.run(5);
-    sim.stall(0.15);
-    sim.run(3);
-    sim.stall(0.15);
-    sim.run(3);
-    ASSERT_EQ(f->latency.target_us, SNDFEED_MAX_US);
+    raise_to_max();
     const size_t fade = sim.heard.size();
     sim.supplying = false;
     if (told) sndstream_fade(f->stream);
