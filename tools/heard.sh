@@ -6,13 +6,14 @@
 # Beside the show a steady tone plays to a second sink of the same server from a client with the
 # show's starting buffer; its silences are the machine's stalls, which the show's gaps are laid
 # against (tools/heard.py).
-# Usage: tools/heard.sh [--check] [--pipewire] [--load build] [BUILD_DIR] [SECONDS]
+# Usage: tools/heard.sh [--check] [--pipewire] [--load build|busy] [BUILD_DIR] [SECONDS]
 #        (default build, 100 s)
 # With --check the exit status says whether what was heard passes (see tools/heard.py);
 # --pipewire plays to a private PipeWire server instead, reached through PipeWire's own ALSA
 # plugin as on PipeWire desktops (the recorders through its PulseAudio server, the tone as a
 # native client);
 # --load build plays while a build of the project (-j2, over and over) keeps both cores busy;
+# --load busy while two busy loops of the shell do;
 # KROM_HEARD_KEEP=DIR keeps the captures (heard.raw, ref.raw), the frame log (frames.log) and
 # the server's log.
 set -euo pipefail
@@ -22,8 +23,11 @@ while [ $# -gt 0 ]; do
     --check) check="--check"; shift ;;
     --pipewire) server=pipewire; shift ;;
     --load)
-      [ "${2:-}" = "build" ] || { echo "heard: --load takes 'build' (a build of the project beside the show)" >&2; exit 1; }
-      load=build; shift 2 ;;
+      case "${2:-}" in
+        build|busy) load=$2; shift 2 ;;
+        *) echo "heard: --load takes 'build' (a build of the project beside the show) or 'busy' (two busy loops)" >&2
+           exit 1 ;;
+      esac ;;
     *) break ;;
   esac
 done
@@ -37,9 +41,10 @@ faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || true
 command -v sox >/dev/null || { echo "heard: sox not found (package sox)" >&2; exit 1; }
 
 scratch=$(mktemp -d)
-dpid="" lpid=""
+dpid="" lpid="" busy=()
 cleanup() {
   [ -n "$dpid" ] && kill "$dpid" 2>/dev/null || true
+  for p in "${busy[@]}"; do kill "$p" 2>/dev/null || true; done
   listen_stop 2>/dev/null || true
   [ -n "$lpid" ] && kill -- "-$lpid" 2>/dev/null || true
   pulse_stop
@@ -63,7 +68,12 @@ monotonic() { python3 -c 'import time; print("%.6f" % time.clock_gettime(time.CL
 # The load: a build of the project from this source tree in a scratch folder, over and over
 # (cleaned in between) on both cores until the end, in a process group of its own (setsid: a
 # script's background child leads no group, so it becomes the leader) to be stopped as a whole.
-if [ -n "$load" ]; then
+if [ "$load" = busy ]; then
+  for _ in 1 2; do
+    sh -c 'while :; do :; done' &
+    busy+=($!)
+  done
+elif [ "$load" = build ]; then
   cmake -S "$here/.." -B "$scratch/load" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKROM_TESTS=OFF \
     >"$scratch/load.log" 2>&1 || { echo "heard: the build for the load did not configure: $(tail -3 "$scratch/load.log")" >&2; exit 1; }
   setsid bash -c 'while cmake --build "$1" -j2 >>"$1.log" 2>&1; do echo >>"$1.done"; cmake --build "$1" --target clean >/dev/null 2>&1; done
@@ -95,7 +105,12 @@ done
 dpid_done=$dpid; dpid=""
 sleep 0.5
 listen_stop || exit 1
-if [ -n "$load" ]; then
+if [ "$load" = busy ]; then
+  for p in "${busy[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${busy[@]}"; do wait "$p" 2>/dev/null || true; done
+  busy=()
+  echo "under load: two busy loops beside the show"
+elif [ "$load" = build ]; then
   # Looked at before the stop, which could otherwise end a build as if it had failed.
   [ ! -f "$scratch/load.failed" ] || { echo "heard: the load stopped early, $(cat "$scratch/load.failed")" >&2; exit 1; }
   kill -- "-$lpid" 2>/dev/null || true

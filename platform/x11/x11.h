@@ -105,6 +105,12 @@ struct X11State {
   Picture source, target;
   int32_t render_scale;           // the scale whose transform `source` has; 0 for none yet
   int32_t render_refused_scale;   // a scale no fixed-point step enlarges exactly: the client does
+  // Without shared memory, what the server has drawn is known from a NoExpose event: a one-pixel
+  // copy within `fence`, asked for after each put (xput.cpp).
+  Pixmap fence;
+  GC fence_gc;
+  uint32_t fences_sent, fences_seen;
+  bool fading;                    // the last present was a step of a fade
   XFit fit;                       // the picture's place as last drawn
   bool fit_drawn;                 // the black bars around `fit` are drawn
   bool background_black;          // the window's background switched from blue to black
@@ -148,3 +154,6 @@ bool xwm_fixed_size();
 void xput_show();
 // A ShmCompletion event: the segment it names may be written again.
 void xput_completed(ShmSeg segment);
+// True when the frames travel in the requests (no shared memory) and the server has not yet drawn
+// the put before last: a step of a fade is then left out rather than queued behind it.
+bool xput_behind();

@@ -284,6 +284,10 @@ void x11_note_event(const XEvent& ev) {
     xput_completed(reinterpret_cast<const XShmCompletionEvent&>(ev).shmseg);
     return;
   }
+  if (ev.type == NoExpose && x11.fence && ev.xnoexpose.drawable == x11.fence) {
+    ++x11.fences_seen;
+    return;
+  }
   if (ev.xany.window != x11.window) return;
   switch (ev.type) {
     case ConfigureNotify:
@@ -391,6 +395,13 @@ void xdpy_present(XDpy* dpy, const Image* image, PresentKind kind) {
   keep_frame_size();
   if (image->width < 1 || image->height < 1) return;
   if (!keep_frame(image)) return;
+  // A fade is hundreds of presents at once. Where every frame travels in a request (a display
+  // over the network), its steps after the first go only while the server keeps up, so that a
+  // fade costs the time it takes here, not 64 MB on the connection; what the viewer sees of a
+  // fade is a few steps of it either way. The frames of the scenes all go.
+  const bool fade_goes_on = kind == PresentKind::fade && x11.fading;
+  x11.fading = kind == PresentKind::fade;
+  if (fade_goes_on && xput_behind()) return;
   xput_show();
 }
 

@@ -7,7 +7,9 @@
 // window through a scaling transform with the nearest filter, so a 4K screen costs the client and
 // the connection no more than the 256 x 256 frame. Elsewhere the client enlarges it on row
 // pointers into a buffer of the picture's size. Every path converts the frame to the visual's
-// pixels first (xpix) when they are not the frame's own words.
+// pixels first (xpix) when they are not the frame's own words. Without shared memory each put is
+// followed by a fence, a one-pixel copy whose NoExpose event says that the server has drawn it,
+// so that XDPY can leave out the steps of a fade that a slow connection would queue.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -261,6 +263,20 @@ bool use_render(Display* d, const Image* frame, int32_t scale) {
   return true;
 }
 
+// After a put without shared memory: a copy of one pixel within a pixmap of its own, which the
+// server answers with a NoExpose event once it has come this far (no reply is waited for).
+void send_fence(Display* d) {
+  if (x11.shm_usable) return;
+  if (!x11.fence) {
+    x11.fence = XCreatePixmap(d, x11.window, 1, 1, unsigned(x11.visual_depth));
+    XGCValues values = {};
+    values.graphics_exposures = True;
+    x11.fence_gc = XCreateGC(d, x11.fence, GCGraphicsExposures, &values);
+  }
+  XCopyArea(d, x11.fence, x11.fence, x11.fence_gc, 0, 0, 1, 1, 0, 0);
+  ++x11.fences_sent;
+}
+
 // The parts of the window beside the picture, black.
 void fill_margins(Display* d, const XFit& fit) {
   XFitRect bars[4];
@@ -305,6 +321,7 @@ void xput_show() {
     x11.fit = fit;
     x11.fit_drawn = true;
   }
+  send_fence(d);
   // From the first picture on, what the server clears (a resize, an exposure) is black like the
   // bars, instead of the blue of the loading screen's background.
   if (!x11.background_black && x11.own_window) {
@@ -313,6 +330,10 @@ void xput_show() {
   }
   x11.redraw = false;
   XFlush(d);
+}
+
+bool xput_behind() {
+  return x11.shm_checked && !x11.shm_usable && x11.fences_sent - x11.fences_seen >= 2;
 }
 
 void xput_completed(ShmSeg segment) {
