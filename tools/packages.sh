@@ -23,10 +23,12 @@ KROM_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libx11-dev libxext-dev lib
                      libsamplerate0-dev libpng-dev libsndfile1-dev dpkg-dev libavformat-dev libavcodec-dev
                      libswscale-dev libavutil-dev)
 # pipewire ... dbus: a private PipeWire beside the private PulseAudio (they install side by side).
+# sway ... x11-xserver-utils: a headless sway with its Xwayland, grim for its screenshots, xhost to
+# let root's clients into the Xwayland of a sway that runs as nobody.
 KROM_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils alsa-oss faketime sox
                     openbox i3-wm libclang-rt-14-dev clang pulseaudio pulseaudio-utils libasound2-plugins lintian
                     desktop-file-utils appstream file ffmpeg pipewire pipewire-bin pipewire-pulse wireplumber
-                    dbus)
+                    dbus sway xwayland grim x11-xserver-utils)
 
 # Prints the folder of PipeWire's own ALSA plugin, the route by which ALSA's default device
 # reaches the server on PipeWire desktops. Its package (pipewire-alsa) conflicts with pulseaudio
