@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays the show in real time to a private PulseAudio server (null sink) under a private Xvfb,
-# with the seed's clock held at a known second so the music is always the same, records what the
+# with a fixed seed so the music is always the same, records what the
 # server played, and reports what a listener heard: underruns and clicks inside scenes, pauses at
 # scene changes, the frame rate over the 1500-frame vector scene, and the demo's CPU use.
 # Beside the show a steady tone plays to a second sink of the same server from a client with the
@@ -35,8 +35,6 @@ build=$(cd "${1:-build}" && pwd)
 seconds=${2:-100}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/servers.bash"
-faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || true)
-[ -n "$faketime" ] || { echo "heard: libfaketime.so.1 not found (package faketime)" >&2; exit 1; }
 [ -f "$build/krom-test-framelog.so" ] || { echo "heard: $build/krom-test-framelog.so not built (tests on)" >&2; exit 1; }
 command -v sox >/dev/null || { echo "heard: sox not found (package sox)" >&2; exit 1; }
 
@@ -83,9 +81,10 @@ fi
 
 # The reference tone lasts longer than the run.
 listen_start "$scratch" $((seconds + 60))
-HOME="$home" TZ=UTC FAKETIME="@2026-01-01 00:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-  KROM_FRAMELOG="$scratch/frames.log" LD_PRELOAD="$build/krom-test-framelog.so $faketime" \
-  "$build/krom7316" >"$scratch/out" 2>"$scratch/err" &
+# The seed the start-up would take at 2026-01-01 00:00:00 UTC, given as an option rather than
+# through a faked clock, so that nothing but the frame log sits between the show and its calls.
+HOME="$home" KROM_FRAMELOG="$scratch/frames.log" LD_PRELOAD="$build/krom-test-framelog.so" \
+  "$build/krom7316" --seed 1767225600 >"$scratch/out" 2>"$scratch/err" &
 dpid=$!
 id=$(timeout 20 xdotool search --sync --name '^KROM7316$' 2>/dev/null | head -1 || true)
 [ -n "$id" ] || { echo "heard: the demo's window did not appear: $(cat "$scratch/err")" >&2; exit 1; }

@@ -1,5 +1,5 @@
 # What a listener hears: the real demo plays in real time to a private PulseAudio server through
-# ALSA's default device, with the seed's clock held so the music is always the same. Once the
+# ALSA's default device, with a fixed seed so the music is always the same. Once the
 # first 45 s of music have played there is no run of exact zeros of 0.5 ms or more inside a
 # scene, and a pause at a scene change starts and ends with a ramp and lasts no longer than the
 # change plus 100 ms, except where a reference tone played beside the show to the same server

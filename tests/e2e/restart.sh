@@ -20,8 +20,6 @@ if grep -q '^KROM_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   echo "skipped in the sanitizer build (real-time runs of 90 s)"
   exit 77
 fi
-faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || true)
-[ -n "$faketime" ] || fail "libfaketime.so.1 not found (package faketime)"
 before=18   # seconds of the show before the server goes, the vector scene running from about 7 s to 37 s
 record=18   # seconds the new server is recorded: past the next scene change
 trap 'listen_stop 2>/dev/null || true; pulse_stop; pipewire_stop; cleanup' EXIT
@@ -32,9 +30,9 @@ for server in pulse pipewire; do
   d="$scratch/$server"
   mkdir -p "$d"
   "${server}_start" "$d/srv" || fail "$server: the server did not start"
-  # The seed's clock held, so that the music is the one whose own short runs of zeros are known.
-  e2e_start_demo "-$server" HOME="$d/srv/home" TZ=UTC FAKETIME="@2026-01-01 00:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-    KROM_FRAMELOG="$d/frames.log" LD_PRELOAD="$build/krom-test-framelog.so $faketime"
+  # heard.sh's seed, so that the music is the one whose own short runs of zeros are known.
+  e2e_start_demo "-$server" HOME="$d/srv/home" KROM_FRAMELOG="$d/frames.log" \
+    LD_PRELOAD="$build/krom-test-framelog.so" -- --seed 1767225600
   sleep "$before"
   killed=$(monotonic)
   if [ "$server" = pulse ]; then pulse_stop KILL; else pipewire_stop --keep-bus KILL; fi
