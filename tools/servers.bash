@@ -55,7 +55,9 @@ xvfb_start() {
   local d=$1 size=${2:-640x480}
   mkdir -p "$d"
   exec 3>"$d/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >"$d/xvfb.log" 2>&1 &
+  # -noreset: a client that connects while the server resets (its last client just left) is
+  # refused.
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset >"$d/xvfb.log" 2>&1 &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 100); do

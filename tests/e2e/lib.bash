@@ -27,7 +27,10 @@ e2e_start_x() {
   shift $(($# < 2 ? $# : 2))
   rm -f "$scratch/display"
   exec 3>"$scratch/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp "$@" >"$scratch/xvfb-$size.log" 2>&1 &
+  # -noreset: a server resets whenever its last client leaves, and a client that connects during
+  # the reset is refused; the tests' own probes (xdotool looking for the window) come and go
+  # while the demo connects.
+  Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp -noreset "$@" >"$scratch/xvfb-$size.log" 2>&1 &
   xpid=$!
   exec 3>&-
   for _ in $(seq 100); do
@@ -78,7 +81,11 @@ e2e_start_demo() {
   pid=$!
   pids+=("$pid")
   id=$(e2e_window) || true
-  [ -n "$id" ] || fail "window not found${n:+ (run $n)}"
+  if [ -z "$id" ]; then
+    local state="ended"
+    kill -0 "$pid" 2>/dev/null && state="still running"
+    fail "window not found${n:+ (run $n)}; the demo ${state}, its stderr: $(head -c 2000 "$scratch/err$n")"
+  fi
 }
 
 # Waits until process $1 (a child of this shell) has ended, at most $2 seconds, and sets
