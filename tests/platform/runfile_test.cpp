@@ -103,18 +103,29 @@ TEST(RunFileTest, RefusesBadFiles) {
       {"header after a note", "# mine\nkrom7316 run 1\n", 1,
        "not a run file: the first line is \"# mine\", want \"krom7316 run 1\""},
       {"cut first line", "krom7316 ru", 1, "the first line is cut short (no line end)"},
+      {"no line end at all", "\x7f" "ELF\x02\x01", 1,
+       "not a run file: the first line is \"\\x7fELF\\x02\\x01\", want \"krom7316 run 1\""},
       {"seed not a number", "krom7316 run 1\nseed soon\nblock 2048\n", 2,
        "bad seed \"soon\", want a whole number from 0 to 4294967295"},
       {"negative seed", "krom7316 run 1\nseed -7\n", 2, "bad seed \"-7\", want a whole number from 0 to 4294967295"},
       {"seed too large", "krom7316 run 1\nseed 4294967296\n", 2,
        "bad seed \"4294967296\", want a whole number from 0 to 4294967295"},
-      {"seed without value", "krom7316 run 1\nseed\n", 2, "bad seed \"\", want a whole number from 0 to 4294967295"},
+      {"seed without value", "krom7316 run 1\nseed\n", 2,
+       "the seed line has no value, want a whole number from 0 to 4294967295"},
+      {"seed with an extra word", "krom7316 run 1\nseed 7 8\n", 2,
+       "extra word \"8\" after the seed, want a whole number from 0 to 4294967295"},
+      {"block with an extra word", "krom7316 run 1\nblock 2048 x y z\n", 2,
+       "extra word \"x\" after the block, want a number of samples or none"},
+      {"version with a leading zero", "krom7316 run 01\n", 1,
+       "not a run file: the first line is \"krom7316 run 01\", want \"krom7316 run 1\""},
       {"second seed", "krom7316 run 1\nseed 7\nseed 8\n", 3, "a second seed line"},
       {"bad block", "krom7316 run 1\nseed 7\nblock 2k\n", 3, "bad block \"2k\", want a number of samples or none"},
       {"missing seed", "krom7316 run 1\nblock 882\nkey 3 m\n", 3, "a key before the seed line"},
       {"missing block", "krom7316 run 1\nseed 7\nkey 3 m\n", 3, "a key before the block line"},
-      {"no seed at the end", "krom7316 run 1\nblock 882\n", 3, "the file ends without a seed line"},
-      {"no block at the end", "krom7316 run 1\nseed 1\n\n", 4, "the file ends without a block line"},
+      {"no seed at the end", "krom7316 run 1\nblock 882\n", 2, "the file ends without a seed line"},
+      {"no block at the end", "krom7316 run 1\nseed 1\n\n", 3, "the file ends without a block line"},
+      {"block line cut short", "krom7316 run 1\nseed 1\nblock no", 3,
+       "the file ends without a block line: the last line is cut short (no line end)"},
       {"seed after keys", "krom7316 run 1\nseed 1\nblock none\nkey 3 m\nseed 2\n", 5,
        "the seed line comes after the keys"},
       {"bad key name", "krom7316 run 1\nseed 1\nblock none\nkey 3 ctrl\n", 4,
@@ -123,6 +134,8 @@ TEST(RunFileTest, RefusesBadFiles) {
        "bad key index \"x3\", want a whole number from 0 to 2147483647"},
       {"key without name", "krom7316 run 1\nseed 1\nblock none\nkey 3\n", 4,
        "bad key line \"key 3\", want \"key INDEX NAME\""},
+      {"key with an extra word", "krom7316 run 1\nseed 1\nblock none\nkey 3 m now\n", 4,
+       "extra word \"now\" after the key name, want \"key INDEX NAME\""},
       {"indices out of order", "krom7316 run 1\nseed 1\nblock none\nkey 900 m\nkey 412 space\n", 5,
        "key index 412 comes after 900: the indices never decrease"},
       {"unknown line", "krom7316 run 1\nseed 1\nblock none\npress 3 m\n", 4,
@@ -134,6 +147,69 @@ TEST(RunFileTest, RefusesBadFiles) {
     EXPECT_FALSE(runfile_parse(c.text, &run, &error, &warning)) << c.name;
     EXPECT_EQ(error.line, c.line) << c.name;
     EXPECT_EQ(error.what, c.what) << c.name;
+  }
+}
+
+// Files made to hurt: the message shows what they hold escaped (never a raw control byte, never
+// cut at a NUL or inside a character), and every bound is met with one message.
+TEST(RunFileTest, HostileFiles) {
+  const RunLimits small = {1024, 64, 2};
+  const std::string head = "krom7316 run 1\nseed 1\nblock none\n";
+  std::string euros;
+  for (int i = 0; i < 15; ++i) euros += "\xe2\x82\xac";
+  const struct {
+    const char* name;
+    std::string text;
+    int32_t line;
+    std::string what;
+  } cases[] = {
+      {"a NUL after the header", std::string("krom7316 run 1\0junk\n", 20), 1,
+       "not a run file: the first line is \"krom7316 run 1\\0junk\", want \"krom7316 run 1\""},
+      {"terminal escapes", head + "\x1b]0;owned\x07\x1b[2J\n", 4,
+       "unknown line \"\\x1b]0;owned\\x07\\x1b[2J\", want seed, block or key"},
+      {"a C1 control and bytes that are no UTF-8", head + "key 1 \xc2\x9b\xff\xc3\n", 4,
+       "unknown key name \"\\xc2\\x9b\\xff\\xc3\" (esc, space or one printable character)"},
+      // 40 bytes hold 13 three-byte characters: the quote ends before the fourteenth.
+      {"a long line of UTF-8", head + euros + "\n", 4,
+       "unknown line \"" + euros.substr(0, 39) + "\"..., want seed, block or key"},
+      {"a line past the bound", head + "# " + std::string(63, 'x') + "\n", 4,
+       "a line of 65 bytes, longer than the 64 a run file's line may have"},
+      {"a file past the bound", head + std::string(1024, '\n'), 0, "larger than 1024 bytes, the most a run file may hold"},
+      {"keys past the bound", head + "key 1 m\nkey 2 m\nkey 3 m\n", 6, "more than 2 keys, the most a run may have"},
+  };
+  for (const auto& c : cases) {
+    RunFile run;
+    RunFileIssue error, warning;
+    EXPECT_FALSE(runfile_parse(c.text, &run, &error, &warning, small)) << c.name;
+    EXPECT_EQ(error.line, c.line) << c.name;
+    EXPECT_EQ(error.what, c.what) << c.name;
+  }
+}
+
+// The key list of --keys and the page's link: bad items named (quoted), its bounds, and the keys
+// it was given left as they were after a refusal.
+TEST(RunFileTest, RefusesBadKeyLists) {
+  const RunLimits small = {64, 64, 3};
+  const struct {
+    const char* list;
+    const char* message;
+  } cases[] = {
+      {"", "bad key \"\" (want INDEX:NAME)"},
+      {"1:m,,2:m", "bad key \"\" (want INDEX:NAME)"},
+      {"1:m,:m", "bad key \":m\" (want INDEX:NAME)"},
+      {"x:m", "bad key index \"x\", want a whole number from 0 to 2147483647"},
+      {"2147483648:m", "bad key index \"2147483648\", want a whole number from 0 to 2147483647"},
+      {"1:ctrl", "unknown key name \"ctrl\" (esc, space or one printable character)"},
+      {"1:\x1b[2J", "unknown key name \"\\x1b[2J\" (esc, space or one printable character)"},
+      {"1:m,2:m,3:m,4:m", "4 keys, more than the 3 a run may have"},
+      {"1:mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm", "a key list of 65 bytes, longer than the 64 it may have"},
+  };
+  for (const auto& c : cases) {
+    std::vector<RunKey> keys = {{7, 'q'}};
+    std::string message;
+    EXPECT_FALSE(runfile_parse_keys(c.list, &keys, &message, small)) << c.list;
+    EXPECT_EQ(message, c.message) << c.list;
+    ASSERT_EQ(keys.size(), 1u) << c.list;
   }
 }
 
@@ -187,7 +263,21 @@ TEST(RunFileTest, LoadsFromTheDisk) {
   EXPECT_EQ(error, dir + ": is a folder, not a run file");
   EXPECT_FALSE(runfile_load(dir + "/missing.txt", &run, &error, &warning));
   EXPECT_EQ(error, dir + "/missing.txt: cannot read: No such file or directory");
+  // A file larger than the bound is refused by its size, before it is read; a file's name is
+  // shown escaped.
+  const std::string large = dir + "/large\x1b[2J.txt";
+  FILE* f = std::fopen(large.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs((std::string(kRun) + std::string(4096, '\n')).c_str(), f);
+  std::fclose(f);
+  const RunLimits small = {4096, 64, 16};
+  EXPECT_FALSE(runfile_load(large, &run, &error, &warning, small));
+  EXPECT_EQ(error, dir + "/large\\x1b[2J.txt: larger than 4096 bytes, the most a run file may hold");
+  std::remove(large.c_str());
 #ifndef __EMSCRIPTEN__
+  // A device without end is read up to the bound and one byte more.
+  EXPECT_FALSE(runfile_load("/dev/zero", &run, &error, &warning, small));
+  EXPECT_EQ(error, "/dev/zero: larger than 4096 bytes, the most a run file may hold");
   // Opens, then every read fails (the process's memory at address 0).
   EXPECT_FALSE(runfile_load("/proc/self/mem", &run, &error, &warning));
   EXPECT_EQ(error.rfind("/proc/self/mem: cannot read: ", 0), 0u) << error;
