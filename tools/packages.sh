@@ -19,7 +19,8 @@ KROM_WEB_TEST_PACKAGES=(chromium imagemagick)
 
 # dpkg-dev: cpack computes the package's dependencies with its dpkg-shlibdeps.
 # libxext-dev, libxrender-dev: the window's shared-memory presents and the server's enlarging.
-KROM_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libx11-dev libxext-dev libxrender-dev libasound2-dev
+# libxss-dev: the screen saver suspended while the window is fullscreen.
+KROM_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libx11-dev libxext-dev libxrender-dev libxss-dev libasound2-dev
                      libsamplerate0-dev libpng-dev libsndfile1-dev dpkg-dev libavformat-dev libavcodec-dev
                      libswscale-dev libavutil-dev)
 # pipewire ... dbus: a private PipeWire beside the private PulseAudio (they install side by side).

@@ -12,9 +12,9 @@
 #include <cstdint>
 
 #include "image/img.h"
-#include "platform/snddev.h"
-#include "platform/x11/xfit.h"
-#include "platform/x11/xopt.h"
+#include "platform/desktop/deskwin.h"
+#include "platform/desktop/winfit.h"
+#include "platform/desktop/winopt.h"
 
 struct XDpy;
 struct XKbd;
@@ -56,7 +56,7 @@ struct XBuffer {
 };
 
 struct X11State {
-  XOptions options;
+  WinOptions options;
   int argc;                       // the command line, for the window's WM_COMMAND
   char** argv;
 
@@ -79,14 +79,12 @@ struct X11State {
   bool reshaped;                  // the size changed since XDPY last looked (a forced resize is due)
   bool redraw;                    // exposed, mapped or reshaped since the last frame was shown
   bool close_requested;           // the window manager's close button, not yet read by XKBD
-  SndDev* sound;                  // the sound output chosen at start-up (told when the picture
-                                  // fades; it is closed only as the process ends)
 
   // Fullscreen: through the window manager's _NET_WM_STATE where it has one, else by making the
   // window the screen's size (the geometry to go back to kept in `windowed`).
   bool fullscreen;
   bool fullscreen_by_wm;
-  XFitRect windowed;
+  WinFitRect windowed;
   Atom atoms[kAtomCount];
 
   // Presenting (xput.cpp).
@@ -111,7 +109,7 @@ struct X11State {
   GC fence_gc;
   uint32_t fences_sent, fences_seen;
   bool fading;                    // the last present was a step of a fade
-  XFit fit;                       // the picture's place as last drawn
+  WinFit fit;                       // the picture's place as last drawn
   bool fit_drawn;                 // the black bars around `fit` are drawn
   bool background_black;          // the window's background switched from blue to black
   Image frame;                    // the last frame presented (its own copy), for redraws while paused
@@ -123,6 +121,11 @@ struct X11State {
 };
 
 extern X11State x11;
+
+// XKBD on Xlib (xkbd.cpp), the window platform's keyboard calls: the one record, and the viewer's
+// key, if any, into its text.
+XKbd* xkbd_x11_new();
+void xkbd_x11_take_key(XKbd* kbd);
 
 // Takes every queued event except key presses, which XKBD takes one per poll, and notes what
 // each tells (size, mapping, visibility, exposure, completed shared puts, close requests, the
@@ -146,6 +149,10 @@ void xwm_toggle_fullscreen(Display* d);
 void xwm_state_changed(Display* d);
 // True when the window is kept at the frame size: no --scale, not fullscreen, a window of ours.
 bool xwm_fixed_size();
+
+// Keeping the screen awake (xawake.cpp): suspends the server's screen saver while this program's
+// own window is fullscreen and lets it go otherwise; called wherever x11.fullscreen changes.
+void xawake_follow(Display* d);
 
 // The transfers (xput.cpp).
 // Shows the kept frame (x11.frame) in the window: at the largest multiple that fits, centred,

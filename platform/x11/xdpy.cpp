@@ -8,6 +8,7 @@
 // --window-id), which is only drawn into. The transfers themselves are in xput.cpp, what the
 // window tells the window manager in xwm.cpp.
 #include "platform/xdpy.h"
+#include "platform/xkbd.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -20,14 +21,19 @@
 
 #include "image/ident.h"
 #include "image/img.h"
-#include "platform/sound/alsadev.h"
-#include "platform/x11/runkeep.h"
 #include "platform/x11/x11.h"
 #include "platform/x11/xpix.h"
 
 X11State x11;
 
 namespace {
+
+// The window platform's calls (x11_window), defined below the set-up steps.
+XDpy* open_window();
+void resize_window(XDpy* dpy, int32_t width, int32_t height);
+void present(XDpy* dpy, const Image* image, PresentKind kind);
+void wait_input(int32_t ms);
+
 
 [[gnu::used]] constexpr Identity kIdentity = {"XDPY    ", "20150812", "Kelvardo", "XWINDOWS", "CODE    "};
 constexpr bool kReport = false;
@@ -48,15 +54,22 @@ int on_io_error(Display*) {
 
 // The set-up steps of xdpy_new, in their order.
 
-// The connection, once per process; without a display the show ends with one line.
-void open_display() {
-  if (x11.display) return;
+// The connection, once per process; false, with the line to end with, without a display.
+bool open_display(bool, char* message, std::size_t size) {
+  if (x11.display) return true;
   x11.display = XOpenDisplay(nullptr);
   if (!x11.display) {
-    std::fprintf(stderr, "krom7316: cannot open X display \"%s\"\n", XDisplayName(nullptr));
-    std::exit(1);
+    std::snprintf(message, size, "cannot open X display \"%s\"", XDisplayName(nullptr));
+    return false;
   }
   XSetIOErrorHandler(on_io_error);
+  return true;
+}
+
+void configure(const WinOptions& options, int argc, char** argv) {
+  x11.options = options;
+  x11.argc = argc;
+  x11.argv = argv;
 }
 
 // The default visual when it is TrueColor; otherwise the deepest TrueColor visual of the screen
@@ -107,7 +120,7 @@ void use_visual(Display* d, int screen) {
 int32_t first_side(Display* d, int screen) {
   int32_t scale = x11.options.scale;
   if (scale == kScaleAuto)
-    scale = xfit_auto_scale(DisplayWidth(d, screen), DisplayHeight(d, screen), kFrameSize, kScaleMax);
+    scale = winfit_auto_scale(DisplayWidth(d, screen), DisplayHeight(d, screen), kFrameSize, kScaleMax);
   return kFrameSize * (scale >= 1 ? scale : 1);
 }
 
@@ -254,7 +267,7 @@ void keep_frame_size() {
   x11.reshaped = false;
   XDpy* dpy = x11.record;
   if (!dpy || !xwm_fixed_size()) return;
-  if (x11.window_w != dpy->width || x11.window_h != dpy->height) xdpy_resize(dpy, dpy->width, dpy->height);
+  if (x11.window_w != dpy->width || x11.window_h != dpy->height) resize_window(dpy, dpy->width, dpy->height);
 }
 
 // While paused: the last frame again after the window was exposed, reshaped or shown again.
@@ -266,6 +279,9 @@ void redraw_frozen_frame() {
 }
 
 }  // namespace
+
+const DeskWindow x11_window = {"x11",   open_display, configure,    open_window, resize_window,
+                               present, wait_input,   xkbd_x11_new, xkbd_x11_take_key};
 
 void x11_take_events() {
   Display* d = x11.display;
@@ -330,8 +346,10 @@ void x11_note_event(const XEvent& ev) {
   }
 }
 
-XDpy* xdpy_new() {
-  open_display();
+namespace {
+
+XDpy* open_window() {
+  if (!x11.display) return nullptr;
   if (x11.record) return x11.record;
   XDpy* dpy = static_cast<XDpy*>(std::calloc(1, sizeof(XDpy)));
   if (!dpy) {
@@ -342,7 +360,7 @@ XDpy* xdpy_new() {
   const int screen = DefaultScreen(d);
   x11.root = RootWindow(d, screen);
   xwm_intern_atoms(d);
-  if (xopt_screensaver(x11.options)) {
+  if (winopt_screensaver(x11.options)) {
     adopt_window(d, x11.options.window_id ? Window(x11.options.window_id) : x11.root);
   } else {
     use_visual(d, screen);
@@ -359,13 +377,13 @@ XDpy* xdpy_new() {
   if (!x11.own_window) return dpy;
   show_window(d);
   wait_mapped(d);
-  xdpy_resize(dpy, kFrameSize, kFrameSize);
+  resize_window(dpy, kFrameSize, kFrameSize);
   XStoreName(d, x11.window, "KROM7316");
   XFlush(d);
   return dpy;
 }
 
-void xdpy_resize(XDpy* dpy, int32_t width, int32_t height) {
+void resize_window(XDpy* dpy, int32_t width, int32_t height) {
   if (!dpy || width < 0 || height < 0 || !x11.display || !x11.window) {
     xdpy_error();
     return;
@@ -382,16 +400,13 @@ void xdpy_resize(XDpy* dpy, int32_t width, int32_t height) {
   XFlush(x11.display);
 }
 
-void xdpy_present(XDpy* dpy, const Image* image, PresentKind kind) {
+void present(XDpy* dpy, const Image* image, PresentKind kind) {
   if (!dpy || !img_valid(image) || !x11.display || !x11.window) {
     xdpy_error();
     return;
   }
-  // A fade sends no sound: the stream fades with the picture instead of waiting for blocks.
-  if (kind == PresentKind::fade) alsadev_fade(x11.sound);
-  runkeep_present();
   x11_take_events();
-  if (image->width != dpy->width || image->height != dpy->height) xdpy_resize(dpy, image->width, image->height);
+  if (image->width != dpy->width || image->height != dpy->height) resize_window(dpy, image->width, image->height);
   keep_frame_size();
   if (image->width < 1 || image->height < 1) return;
   if (!keep_frame(image)) return;
@@ -405,10 +420,12 @@ void xdpy_present(XDpy* dpy, const Image* image, PresentKind kind) {
   xput_show();
 }
 
-void xdpy_wait_input(int32_t ms) {
+void wait_input(int32_t ms) {
   if (!x11.display) return;
   redraw_frozen_frame();
   if (XPending(x11.display) > 0) return;
   pollfd p = {ConnectionNumber(x11.display), POLLIN, 0};
   poll(&p, 1, ms);
 }
+
+}  // namespace

@@ -4,8 +4,7 @@
 // that the client's queue does not grow and a waiting pause is not woken again and again by an
 // event left in it. A window manager's close request is delivered as the ESC character, so it
 // ends the show like ESC. F11, a key without a character, switches fullscreen here and is no
-// key of the show. What the poll takes goes through RUNKEEP, which keeps it or, in a replay, puts
-// the kept key in its place.
+// key of the show. The desktop seam hands what the poll takes to RUNKEEP.
 #include "platform/xkbd.h"
 
 #include <X11/Xlib.h>
@@ -16,7 +15,6 @@
 #include <cstdlib>
 
 #include "image/ident.h"
-#include "platform/x11/runkeep.h"
 #include "platform/x11/x11.h"
 
 namespace {
@@ -52,7 +50,7 @@ void take_key(XKbd* kbd) {
 
 }  // namespace
 
-XKbd* xkbd_new() {
+XKbd* xkbd_x11_new() {
   if (!x11.keyboard) {
     x11.keyboard = xkbd_alloc();
     if (!x11.keyboard) {
@@ -66,11 +64,10 @@ XKbd* xkbd_new() {
   return x11.keyboard;
 }
 
-void xkbd_poll(XKbd* kbd) {
+void xkbd_x11_take_key(XKbd* kbd) {
   if (!kbd) {
     xkbd_error();
     std::exit(0);
   }
   take_key(kbd);
-  runkeep_poll(kbd);
 }

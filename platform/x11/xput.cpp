@@ -22,7 +22,7 @@
 
 #include "image/img.h"
 #include "platform/x11/x11.h"
-#include "platform/x11/xfit.h"
+#include "platform/desktop/winfit.h"
 #include "platform/x11/xpix.h"
 
 namespace {
@@ -203,7 +203,7 @@ void write_enlarged(const Image* frame, XImage* image, int32_t scale) {
   }
   const XPixFormat packed = {format.bits_per_pixel, format.msb_first, w * bytes};
   if (xpix_plain(x11.colours, packed, w)) {
-    xfit_enlarge(reinterpret_cast<const uint8_t*>(frame->pixels), w * 4, w, h, 4, scale, out, format.bytes_per_line);
+    winfit_enlarge(reinterpret_cast<const uint8_t*>(frame->pixels), w * 4, w, h, 4, scale, out, format.bytes_per_line);
     return;
   }
   const std::size_t size = std::size_t(w) * std::size_t(h) * std::size_t(bytes);
@@ -214,7 +214,7 @@ void write_enlarged(const Image* frame, XImage* image, int32_t scale) {
     if (!x11.converted) return;
   }
   xpix_convert(x11.colours, frame, packed, x11.converted);
-  xfit_enlarge(x11.converted, w * bytes, w, h, bytes, scale, out, format.bytes_per_line);
+  winfit_enlarge(x11.converted, w * bytes, w, h, bytes, scale, out, format.bytes_per_line);
 }
 
 // The server's objects for enlarging by `scale`: the frame's pixmap, the pictures of it and of
@@ -240,7 +240,7 @@ bool use_render(Display* d, const Image* frame, int32_t scale) {
   }
   // The step is worked out once per scale, not per frame.
   if (x11.render_scale == scale) return true;
-  const int32_t step = xfit_render_step(scale, (frame->width > frame->height ? frame->width : frame->height) * scale);
+  const int32_t step = winfit_render_step(scale, (frame->width > frame->height ? frame->width : frame->height) * scale);
   if (step == 0) {
     x11.render_refused_scale = scale;
     return false;
@@ -278,14 +278,14 @@ void send_fence(Display* d) {
 }
 
 // The parts of the window beside the picture, black.
-void fill_margins(Display* d, const XFit& fit) {
-  XFitRect bars[4];
-  const int32_t n = xfit_margins(fit, x11.window_w, x11.window_h, bars);
+void fill_margins(Display* d, const WinFit& fit) {
+  WinFitRect bars[4];
+  const int32_t n = winfit_margins(fit, x11.window_w, x11.window_h, bars);
   for (int32_t i = 0; i < n; ++i)
     XFillRectangle(d, x11.window, x11.gc, bars[i].x, bars[i].y, unsigned(bars[i].width), unsigned(bars[i].height));
 }
 
-bool same_fit(const XFit& a, const XFit& b) {
+bool same_fit(const WinFit& a, const WinFit& b) {
   return a.scale == b.scale && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
@@ -297,7 +297,7 @@ void xput_show() {
   if (!d || !x11.window || !img_valid(frame)) return;
   if (!x11.mapped || x11.obscured || x11.window_gone) return;
   check_shm(d);
-  const XFit fit = xfit_layout(x11.window_w, x11.window_h, frame->width, frame->height);
+  const WinFit fit = winfit_layout(x11.window_w, x11.window_h, frame->width, frame->height);
   if (fit.scale == 1) {
     if (!ensure_buffers(d, frame->width, frame->height)) return;
     XBuffer& b = take_buffer(d);

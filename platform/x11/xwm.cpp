@@ -112,7 +112,7 @@ void own_fullscreen(Display* d, bool on) {
     XMoveResizeWindow(d, x11.window, 0, 0, unsigned(DisplayWidth(d, screen)), unsigned(DisplayHeight(d, screen)));
     XRaiseWindow(d, x11.window);
   } else {
-    const XFitRect& w = x11.windowed;
+    const WinFitRect& w = x11.windowed;
     XSetWindowBorderWidth(d, x11.window, kBorder);
     XMoveResizeWindow(d, x11.window, w.x, w.y, unsigned(w.width > 0 ? w.width : kFrameSize),
                       unsigned(w.height > 0 ? w.height : kFrameSize));
@@ -176,6 +176,7 @@ void xwm_describe_window(Display* d) {
   if (wm) XFree(wm);
   if (cls) XFree(cls);
   xwm_set_size_hints(d);
+  xawake_follow(d);
   static const char kName[] = "KROM7316";
   XChangeProperty(d, x11.window, x11.atoms[kNetWmName], x11.atoms[kUtf8String], 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(kName), int(std::strlen(kName)));
@@ -200,6 +201,7 @@ void xwm_toggle_fullscreen(Display* d) {
     own_fullscreen(d, on);
     xwm_set_size_hints(d);
   }
+  xawake_follow(d);
   XFlush(d);
 }
 
@@ -215,4 +217,5 @@ void xwm_state_changed(Display* d) {
   x11.fullscreen = on;
   x11.fullscreen_by_wm = on;
   xwm_set_size_hints(d);
+  xawake_follow(d);
 }

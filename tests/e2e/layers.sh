@@ -7,7 +7,7 @@ cd "$src"
 {
   grep -rEn '#include "(driver|scenes|effects|vector|text|audio|resources)/' platform recorder || true
   grep -rEn '#include "image/' platform recorder | grep -vE '#include "image/(img|ident)\.h"' || true
-  grep -rEn '#include "(platform/(x11|sound|web)|recorder)/' driver scenes effects image audio vector text resources ||
+  grep -rEn '#include "(platform/(x11|wayland|desktop|sound|web)|recorder)/' driver scenes effects image audio vector text resources ||
     true
   grep -rn --include=CMakeLists.txt --include='*.cmake' --exclude-dir='build*' 'LINK_GROUP' . || true
 } >"$scratch/found"

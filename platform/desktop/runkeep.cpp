@@ -1,5 +1,5 @@
 // RUNKEEP: the kept run's file written as the show plays, and a kept run played again.
-#include "platform/x11/runkeep.h"
+#include "platform/desktop/runkeep.h"
 
 #include <fcntl.h>
 #include <unistd.h>

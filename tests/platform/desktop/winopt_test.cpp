@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/xopt.h"
+#include "platform/desktop/winopt.h"
 
 namespace {
 
 struct Parsed {
-  XOptResult result;
-  XOptions options;
+  WinOptResult result;
+  WinOptions options;
   std::string message;
 };
 
@@ -21,7 +21,7 @@ Parsed parse(std::vector<std::string> args) {
   for (std::string& a : args) argv.push_back(a.data());
   Parsed p{};
   char message[160];
-  p.result = xopt_parse(int(argv.size()), argv.data(), &p.options, message, sizeof message);
+  p.result = winopt_parse(int(argv.size()), argv.data(), &p.options, message, sizeof message);
   p.message = message;
   return p;
 }
@@ -32,7 +32,7 @@ struct RunCase {
   bool fullscreen;
 };
 
-TEST(XOpt, ReadsScaleAndFullscreen) {
+TEST(WinOpt, ReadsScaleAndFullscreen) {
   const RunCase cases[] = {
       {{}, kScaleNone, false},
       {{"--scale", "1"}, 1, false},
@@ -46,7 +46,7 @@ TEST(XOpt, ReadsScaleAndFullscreen) {
   for (const RunCase& c : cases) {
     const Parsed p = parse(c.args);
     const std::string name = ::testing::PrintToString(c.args);
-    EXPECT_EQ(p.result, XOptResult::run) << name << ": " << p.message;
+    EXPECT_EQ(p.result, WinOptResult::run) << name << ": " << p.message;
     EXPECT_EQ(p.options.scale, c.scale) << name;
     EXPECT_EQ(p.options.fullscreen, c.fullscreen) << name;
     EXPECT_EQ(p.message, "") << name;
@@ -58,7 +58,7 @@ struct BadCase {
   const char* message;
 };
 
-TEST(XOpt, NamesTheBadArgumentInOneLine) {
+TEST(WinOpt, NamesTheBadArgumentInOneLine) {
   const BadCase cases[] = {
       {{"--scale", "0"}, "--scale takes a whole number from 1 to 8 or auto, not \"0\""},
       {{"--scale", "9"}, "--scale takes a whole number from 1 to 8 or auto, not \"9\""},
@@ -88,17 +88,22 @@ TEST(XOpt, NamesTheBadArgumentInOneLine) {
       {{"--root", "--scale", "2"}, "--root draws into a window of another program at its size: leave out --scale"},
       {{"--fullscreen", "--window-id", "5"},
        "--window-id draws into a window of another program at its size: leave out --fullscreen"},
+      {{"--platform"}, "--platform needs a value: x11 or wayland"},
+      {{"--platform", "X11"}, "--platform takes x11 or wayland, not \"X11\""},
+      {{"--platform="}, "--platform takes x11 or wayland, not \"\""},
+      {{"--root", "--platform", "wayland"}, "--root draws into an X window: leave out --platform wayland"},
+      {{"--platform=wayland", "--window-id", "7"}, "--window-id draws into an X window: leave out --platform wayland"},
   };
   for (const BadCase& c : cases) {
     const Parsed p = parse(c.args);
-    EXPECT_EQ(p.result, XOptResult::bad) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(p.result, WinOptResult::bad) << ::testing::PrintToString(c.args);
     EXPECT_EQ(p.message, c.message);
   }
 }
 
 // The run's options: a file to keep, a seed, a run to replay (with a file to keep the longer run).
 // The files are named by the arguments themselves, which live as long as the process.
-TEST(XOpt, ReadsTheRunOptions) {
+TEST(WinOpt, ReadsTheRunOptions) {
   const Parsed none = parse({});
   EXPECT_EQ(none.options.keep, nullptr);
   EXPECT_EQ(none.options.replay, nullptr);
@@ -107,13 +112,13 @@ TEST(XOpt, ReadsTheRunOptions) {
   char program[] = "krom7316", keep[] = "--keep", kept[] = "run.txt", seed[] = "--seed=4294967295",
        replay[] = "--replay=old.txt";
   char* first[] = {program, keep, kept, seed};
-  XOptions options;
+  WinOptions options;
   char message[160];
-  ASSERT_EQ(xopt_parse(4, first, &options, message, sizeof message), XOptResult::run) << message;
+  ASSERT_EQ(winopt_parse(4, first, &options, message, sizeof message), WinOptResult::run) << message;
   EXPECT_EQ(options.keep, kept);
   EXPECT_EQ(options.seed, 4294967295LL);
   char* second[] = {program, replay, keep, kept};
-  ASSERT_EQ(xopt_parse(4, second, &options, message, sizeof message), XOptResult::run) << message;
+  ASSERT_EQ(winopt_parse(4, second, &options, message, sizeof message), WinOptResult::run) << message;
   EXPECT_STREQ(options.replay, "old.txt");
   EXPECT_EQ(options.keep, kept);
   EXPECT_EQ(options.seed, -1);
@@ -129,7 +134,7 @@ struct SaverCase {
 
 // A screen saver's graphics: the window named on the command line comes first, then the screen
 // saver's own (XSCREENSAVER_WINDOW, which only --root reads), then the root.
-TEST(XOpt, ReadsTheScreenSaversWindow) {
+TEST(WinOpt, ReadsTheScreenSaversWindow) {
   const SaverCase cases[] = {
       {{"--root"}, nullptr, 0, true, false},
       {{"--root"}, "", 0, true, false},
@@ -145,35 +150,80 @@ TEST(XOpt, ReadsTheScreenSaversWindow) {
   for (const SaverCase& c : cases) {
     Parsed p = parse(c.args);
     const std::string name = ::testing::PrintToString(c.args) + " " + (c.environment ? c.environment : "(unset)");
-    ASSERT_EQ(p.result, XOptResult::run) << name << ": " << p.message;
+    ASSERT_EQ(p.result, WinOptResult::run) << name << ": " << p.message;
     char message[160];
-    EXPECT_EQ(xopt_screensaver_window(&p.options, c.environment, message, sizeof message), XOptResult::run)
+    EXPECT_EQ(winopt_screensaver_window(&p.options, c.environment, message, sizeof message), WinOptResult::run)
         << name << ": " << message;
     EXPECT_EQ(p.options.window_id, c.window_id) << name;
-    EXPECT_EQ(xopt_screensaver(p.options), c.screensaver) << name;
+    EXPECT_EQ(winopt_screensaver(p.options), c.screensaver) << name;
     EXPECT_EQ(p.options.sound, c.sound) << name;
   }
   Parsed bad = parse({"--root"});
   char message[160];
-  EXPECT_EQ(xopt_screensaver_window(&bad.options, "window", message, sizeof message), XOptResult::bad);
+  EXPECT_EQ(winopt_screensaver_window(&bad.options, "window", message, sizeof message), WinOptResult::bad);
   EXPECT_STREQ(message, "XSCREENSAVER_WINDOW holds \"window\", not a window id (decimal or 0x hex)");
 }
 
-TEST(XOpt, HelpWinsOverWhatFollows) {
-  EXPECT_EQ(parse({"--help", "--bogus"}).result, XOptResult::help);
-  EXPECT_EQ(parse({"-h"}).result, XOptResult::help);
-  EXPECT_NE(std::string(xopt_usage()).find("--scale N|auto"), std::string::npos);
+TEST(WinOpt, HelpWinsOverWhatFollows) {
+  EXPECT_EQ(parse({"--help", "--bogus"}).result, WinOptResult::help);
+  EXPECT_EQ(parse({"-h"}).result, WinOptResult::help);
+  EXPECT_NE(std::string(winopt_usage()).find("--scale N|auto"), std::string::npos);
 }
 
-TEST(XOpt, ALongValueIsCutToTheMessageBuffer) {
+TEST(WinOpt, ALongValueIsCutToTheMessageBuffer) {
   std::string long_value(500, '7');
   char message[32];
   std::vector<std::string> args = {"krom7316", "--scale", long_value};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
-  XOptions options;
-  EXPECT_EQ(xopt_parse(3, argv.data(), &options, message, sizeof message), XOptResult::bad);
+  WinOptions options;
+  EXPECT_EQ(winopt_parse(3, argv.data(), &options, message, sizeof message), WinOptResult::bad);
   EXPECT_EQ(std::string(message).size(), sizeof message - 1);
 }
 
 }  // namespace
+
+// The window platform: what --platform forces, and what the environment offers without it. A
+// screen saver's window is an X window, refused only where the desktop has no X display.
+TEST(WinOpt, ChoosesTheWindowPlatform) {
+  constexpr WinPlatform X = WinPlatform::x11, W = WinPlatform::wayland;
+  struct ChooseCase {
+    std::vector<std::string> args;
+    const char* wayland_display;
+    const char* wayland_socket;
+    const char* x_display;
+    WinPlatform chosen;
+    const char* message;   // null: taken
+  };
+  const ChooseCase cases[] = {
+      {{}, "wayland-0", nullptr, ":0", W, nullptr},
+      {{}, nullptr, nullptr, ":0", X, nullptr},
+      {{}, "", nullptr, ":0", X, nullptr},          // set but empty names nothing
+      {{}, nullptr, "5", nullptr, W, nullptr},       // a socket handed over by the compositor
+      {{}, nullptr, nullptr, nullptr, X, nullptr},   // nothing named: X11 says why it cannot open
+      {{"--platform", "x11"}, "wayland-0", nullptr, ":0", X, nullptr},
+      {{"--platform", "x11"}, "wayland-0", nullptr, nullptr, X, nullptr},
+      {{"--platform", "wayland"}, nullptr, nullptr, ":0", W, nullptr},
+      {{"--root"}, "wayland-0", nullptr, ":0", X, nullptr},
+      {{"--root"}, nullptr, nullptr, nullptr, X, nullptr},
+      {{"--root"}, "wayland-0", nullptr, nullptr, X,
+       "--root draws into an X window, and this desktop has no X display (DISPLAY is not set)"},
+      {{"--window-id", "9"}, "wayland-0", nullptr, "", X,
+       "--window-id draws into an X window, and this desktop has no X display (DISPLAY is not set)"},
+      {{"--root", "--platform", "x11"}, "wayland-0", nullptr, nullptr, X, nullptr},
+  };
+  for (const ChooseCase& c : cases) {
+    const Parsed p = parse(c.args);
+    const std::string name = ::testing::PrintToString(c.args) + " WAYLAND_DISPLAY=" +
+                             (c.wayland_display ? c.wayland_display : "(unset)") +
+                             " DISPLAY=" + (c.x_display ? c.x_display : "(unset)");
+    ASSERT_EQ(p.result, WinOptResult::run) << name << ": " << p.message;
+    WinPlatform chosen = WinPlatform::automatic;
+    char message[160];
+    const WinOptResult r =
+        winopt_choose(p.options, c.wayland_display, c.wayland_socket, c.x_display, &chosen, message, sizeof message);
+    EXPECT_EQ(r, c.message ? WinOptResult::bad : WinOptResult::run) << name;
+    EXPECT_EQ(chosen, c.chosen) << name;
+    EXPECT_EQ(std::string(message), c.message ? c.message : "") << name;
+  }
+}

@@ -1,5 +1,5 @@
-// XOPT: the window program's options, each read in one pass; both "--scale 3" and "--scale=3".
-#include "platform/x11/xopt.h"
+// WINOPT: the window program's options, each read in one pass; both "--scale 3" and "--scale=3".
+#include "platform/desktop/winopt.h"
 
 #include <cstdio>
 #include <cstring>
@@ -82,16 +82,16 @@ const char* value_of(const ValueOption& option, int argc, char* const* argv, int
 
 }  // namespace
 
-XOptResult xopt_parse(int argc, char* const* argv, XOptions* options, char* message, std::size_t size) {
-  if (!options || !message || size == 0) return XOptResult::bad;
-  *options = XOptions{};
+WinOptResult winopt_parse(int argc, char* const* argv, WinOptions* options, char* message, std::size_t size) {
+  if (!options || !message || size == 0) return WinOptResult::bad;
+  *options = WinOptions{};
   options->seed = -1;
   message[0] = '\0';
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       options->help = true;
-      return XOptResult::help;
+      return WinOptResult::help;
     }
     if (std::strcmp(arg, "--fullscreen") == 0) {
       options->fullscreen = true;
@@ -99,6 +99,27 @@ XOptResult xopt_parse(int argc, char* const* argv, XOptions* options, char* mess
     }
     if (std::strcmp(arg, "--root") == 0) {
       options->root = true;
+      continue;
+    }
+    const char* platform = nullptr;
+    if (std::strcmp(arg, "--platform") == 0) {
+      if (i + 1 >= argc) {
+        std::snprintf(message, size, "--platform needs a value: x11 or wayland");
+        return WinOptResult::bad;
+      }
+      platform = argv[++i];
+    } else if (std::strncmp(arg, "--platform=", 11) == 0) {
+      platform = arg + 11;
+    }
+    if (platform) {
+      if (std::strcmp(platform, "x11") == 0) {
+        options->platform = WinPlatform::x11;
+      } else if (std::strcmp(platform, "wayland") == 0) {
+        options->platform = WinPlatform::wayland;
+      } else {
+        std::snprintf(message, size, "--platform takes x11 or wayland, not \"%s\"", platform);
+        return WinOptResult::bad;
+      }
       continue;
     }
     if (std::strcmp(arg, "--sound") == 0) {
@@ -110,18 +131,18 @@ XOptResult xopt_parse(int argc, char* const* argv, XOptions* options, char* mess
       const char* text = value_of(*option, argc, argv, &i, &missing);
       if (missing) {
         std::snprintf(message, size, "%s", option->missing);
-        return XOptResult::bad;
+        return WinOptResult::bad;
       }
       if (!text) continue;
       if (option == &kKeep) options->keep = text;
       if (option == &kReplay) options->replay = text;
       if (option == &kSeed && !read_seed(text, &options->seed)) {
         std::snprintf(message, size, "--seed takes a whole number from 0 to 4294967295, not \"%s\"", text);
-        return XOptResult::bad;
+        return WinOptResult::bad;
       }
       if (option == &kWindowId && !read_window_id(text, &options->window_id)) {
         std::snprintf(message, size, "--window-id takes a window id (decimal or 0x hex), not \"%s\"", text);
-        return XOptResult::bad;
+        return WinOptResult::bad;
       }
       arg = nullptr;
       break;
@@ -131,7 +152,7 @@ XOptResult xopt_parse(int argc, char* const* argv, XOptions* options, char* mess
     if (std::strcmp(arg, "--scale") == 0) {
       if (i + 1 >= argc) {
         std::snprintf(message, size, "--scale needs a value: a whole number from 1 to %d, or auto", kScaleMax);
-        return XOptResult::bad;
+        return WinOptResult::bad;
       }
       value = argv[++i];
     } else if (std::strncmp(arg, "--scale=", 8) == 0) {
@@ -141,45 +162,77 @@ XOptResult xopt_parse(int argc, char* const* argv, XOptions* options, char* mess
       if (!read_scale(value, &options->scale)) {
         std::snprintf(message, size, "--scale takes a whole number from 1 to %d or auto, not \"%s\"", kScaleMax,
                       value);
-        return XOptResult::bad;
+        return WinOptResult::bad;
       }
       continue;
     }
     std::snprintf(message, size, "unknown argument \"%s\" (see --help)", arg);
-    return XOptResult::bad;
+    return WinOptResult::bad;
   }
   // A kept run plays with the seed it was kept with.
   if (options->replay && options->seed >= 0) {
     std::snprintf(message, size, "--replay plays its file's seed: leave out --seed");
-    return XOptResult::bad;
+    return WinOptResult::bad;
   }
   // A window of another program is drawn into at the size it has.
-  if (xopt_screensaver(*options) && (options->scale != kScaleNone || options->fullscreen)) {
+  if (winopt_screensaver(*options) && (options->scale != kScaleNone || options->fullscreen)) {
     std::snprintf(message, size, "%s draws into a window of another program at its size: leave out %s",
                   options->window_id ? "--window-id" : "--root", options->fullscreen ? "--fullscreen" : "--scale");
-    return XOptResult::bad;
+    return WinOptResult::bad;
   }
-  return XOptResult::run;
+  // Screen savers are X programs: their windows are X windows.
+  if (winopt_screensaver(*options) && options->platform == WinPlatform::wayland) {
+    std::snprintf(message, size, "%s draws into an X window: leave out --platform wayland",
+                  options->window_id ? "--window-id" : "--root");
+    return WinOptResult::bad;
+  }
+  return WinOptResult::run;
 }
 
-XOptResult xopt_screensaver_window(XOptions* options, const char* environment, char* message, std::size_t size) {
-  if (!options || !message || size == 0) return XOptResult::bad;
+WinOptResult winopt_screensaver_window(WinOptions* options, const char* environment, char* message, std::size_t size) {
+  if (!options || !message || size == 0) return WinOptResult::bad;
   message[0] = '\0';
-  if (!options->root || options->window_id || !environment || !*environment) return XOptResult::run;
+  if (!options->root || options->window_id || !environment || !*environment) return WinOptResult::run;
   if (!read_window_id(environment, &options->window_id)) {
     std::snprintf(message, size, "XSCREENSAVER_WINDOW holds \"%s\", not a window id (decimal or 0x hex)",
                   environment);
-    return XOptResult::bad;
+    return WinOptResult::bad;
   }
-  return XOptResult::run;
+  return WinOptResult::run;
 }
 
-bool xopt_screensaver(const XOptions& options) { return options.root || options.window_id != 0; }
+bool winopt_screensaver(const WinOptions& options) { return options.root || options.window_id != 0; }
 
-const char* xopt_usage() {
-  return "usage: krom7316 [--scale N|auto] [--fullscreen] [--keep FILE] [--seed N | --replay FILE]\n"
+WinOptResult winopt_choose(const WinOptions& options, const char* wayland_display, const char* wayland_socket,
+                           const char* x_display, WinPlatform* chosen, char* message, std::size_t size) {
+  if (!chosen || !message || size == 0) return WinOptResult::bad;
+  message[0] = '\0';
+  const bool wayland_named = (wayland_display && *wayland_display) || (wayland_socket && *wayland_socket);
+  const bool x_named = x_display && *x_display;
+  if (winopt_screensaver(options)) {
+    *chosen = WinPlatform::x11;
+    if (options.platform != WinPlatform::x11 && wayland_named && !x_named) {
+      std::snprintf(message, size, "%s draws into an X window, and this desktop has no X display (DISPLAY is not set)",
+                    options.window_id ? "--window-id" : "--root");
+      return WinOptResult::bad;
+    }
+    return WinOptResult::run;
+  }
+  if (options.platform != WinPlatform::automatic) {
+    *chosen = options.platform;
+  } else {
+    *chosen = wayland_named ? WinPlatform::wayland : WinPlatform::x11;
+  }
+  return WinOptResult::run;
+}
+
+const char* winopt_usage() {
+  return "usage: krom7316 [--platform x11|wayland] [--scale N|auto] [--fullscreen] [--keep FILE]\n"
+         "                [--seed N | --replay FILE]\n"
          "       krom7316 --root | --window-id ID [--sound] [--keep FILE] [--seed N | --replay FILE]\n"
          "Plays the show in a window until ESC.\n"
+         "  --platform P  x11 or wayland: the window platform (by default a native Wayland\n"
+         "                window where WAYLAND_DISPLAY names a compositor that takes it, else X11)\n"
          "  --scale N     a window N times the 256 x 256 frame (1 to 8), resizable: the picture\n"
          "                is drawn at the largest whole multiple that fits, centred on black\n"
          "  --scale auto  the largest multiple that fits in half the screen's height\n"

@@ -6,16 +6,16 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/x11/xfit.h"
+#include "platform/desktop/winfit.h"
 
 namespace {
 
 struct LayoutCase {
   int32_t window_w, window_h;
-  XFit want;
+  WinFit want;
 };
 
-TEST(XFitLayout, LargestWholeMultipleCentred) {
+TEST(WinFitLayout, LargestWholeMultipleCentred) {
   const LayoutCase cases[] = {
       {256, 256, {1, 0, 0, 256, 256}},            // the unscaled window: exactly as before
       {768, 768, {3, 0, 0, 768, 768}},            // --scale 3
@@ -28,7 +28,7 @@ TEST(XFitLayout, LargestWholeMultipleCentred) {
       {257, 255, {1, 0, -1, 256, 256}},
   };
   for (const LayoutCase& c : cases) {
-    const XFit f = xfit_layout(c.window_w, c.window_h, 256, 256);
+    const WinFit f = winfit_layout(c.window_w, c.window_h, 256, 256);
     EXPECT_EQ(f.scale, c.want.scale) << c.window_w << "x" << c.window_h;
     EXPECT_EQ(f.x, c.want.x) << c.window_w << "x" << c.window_h;
     EXPECT_EQ(f.y, c.want.y) << c.window_w << "x" << c.window_h;
@@ -38,18 +38,18 @@ TEST(XFitLayout, LargestWholeMultipleCentred) {
 }
 
 // The bars and the picture together cover every pixel of the window exactly once.
-TEST(XFitLayout, BarsAndPictureTileTheWindow) {
+TEST(WinFitLayout, BarsAndPictureTileTheWindow) {
   const int32_t sizes[][2] = {{256, 256}, {1000, 700}, {700, 1000}, {513, 300}, {200, 200}, {300, 200}, {768, 768}};
   for (const auto& s : sizes) {
     const int32_t w = s[0], h = s[1];
-    const XFit f = xfit_layout(w, h, 256, 256);
+    const WinFit f = winfit_layout(w, h, 256, 256);
     std::vector<int> covered(std::size_t(w * h), 0);
     auto paint = [&](int32_t x0, int32_t y0, int32_t rw, int32_t rh) {
       for (int32_t y = std::max(y0, 0); y < std::min(y0 + rh, h); ++y)
         for (int32_t x = std::max(x0, 0); x < std::min(x0 + rw, w); ++x) ++covered[std::size_t(y * w + x)];
     };
-    XFitRect bars[4];
-    const int32_t n = xfit_margins(f, w, h, bars);
+    WinFitRect bars[4];
+    const int32_t n = winfit_margins(f, w, h, bars);
     for (int32_t i = 0; i < n; ++i) {
       EXPECT_GT(bars[i].width, 0);
       EXPECT_GT(bars[i].height, 0);
@@ -62,12 +62,12 @@ TEST(XFitLayout, BarsAndPictureTileTheWindow) {
   }
 }
 
-TEST(XFitLayout, AutoScaleFitsHalfTheScreenHeight) {
+TEST(WinFitLayout, AutoScaleFitsHalfTheScreenHeight) {
   const int32_t cases[][3] = {
       {1920, 1080, 2}, {2560, 1440, 2}, {3840, 2160, 4}, {1366, 768, 1}, {640, 480, 1},
       {7680, 4320, 8}, {15360, 8640, 8}, {100, 100, 1}, {512, 4000, 2},   // never wider than the screen
   };
-  for (const auto& c : cases) EXPECT_EQ(xfit_auto_scale(c[0], c[1], 256, 8), c[2]) << c[0] << "x" << c[1];
+  for (const auto& c : cases) EXPECT_EQ(winfit_auto_scale(c[0], c[1], 256, 8), c[2]) << c[0] << "x" << c[1];
 }
 
 std::vector<uint8_t> random_bytes(std::size_t n, unsigned seed) {
@@ -78,7 +78,7 @@ std::vector<uint8_t> random_bytes(std::size_t n, unsigned seed) {
 }
 
 // Every pixel size and scale on random pixels, with padded rows whose padding stays untouched.
-TEST(XFitEnlarge, RowCopiesEqualReferenceOnRandomPixels) {
+TEST(WinFitEnlarge, RowCopiesEqualReferenceOnRandomPixels) {
   const int32_t w = 19, h = 7;
   for (int32_t bytes = 1; bytes <= 4; ++bytes) {
     const int32_t src_stride = w * bytes + 3;
@@ -86,8 +86,8 @@ TEST(XFitEnlarge, RowCopiesEqualReferenceOnRandomPixels) {
     for (int32_t scale = 1; scale <= 8; ++scale) {
       const int32_t dst_stride = w * scale * bytes + 5;
       std::vector<uint8_t> fast(std::size_t(dst_stride * h * scale), 0xaa), slow = fast;
-      ASSERT_TRUE(xfit_enlarge(src.data(), src_stride, w, h, bytes, scale, fast.data(), dst_stride));
-      ASSERT_TRUE(xfit_enlarge_reference(src.data(), src_stride, w, h, bytes, scale, slow.data(), dst_stride));
+      ASSERT_TRUE(winfit_enlarge(src.data(), src_stride, w, h, bytes, scale, fast.data(), dst_stride));
+      ASSERT_TRUE(winfit_enlarge_reference(src.data(), src_stride, w, h, bytes, scale, slow.data(), dst_stride));
       for (std::size_t i = 0; i < fast.size(); ++i) {
         ASSERT_EQ(fast[i], slow[i]) << bytes << " bytes, scale " << scale << ": first difference at row "
                                     << i / std::size_t(dst_stride) << ", byte " << i % std::size_t(dst_stride);
@@ -98,28 +98,28 @@ TEST(XFitEnlarge, RowCopiesEqualReferenceOnRandomPixels) {
   }
 }
 
-TEST(XFitEnlarge, RefusesWhatItCannotWrite) {
+TEST(WinFitEnlarge, RefusesWhatItCannotWrite) {
   std::vector<uint8_t> src(64, 1), dst(1024, 0xaa);
-  EXPECT_FALSE(xfit_enlarge(src.data(), 8, 4, 2, 5, 2, dst.data(), 64));    // no such pixel size
-  EXPECT_FALSE(xfit_enlarge(src.data(), 8, 4, 2, 2, 0, dst.data(), 64));    // scale below 1
-  EXPECT_FALSE(xfit_enlarge(src.data(), 7, 4, 2, 2, 2, dst.data(), 64));    // source rows too short
-  EXPECT_FALSE(xfit_enlarge(src.data(), 8, 4, 2, 2, 2, dst.data(), 15));    // destination rows too short
-  EXPECT_FALSE(xfit_enlarge(nullptr, 8, 4, 2, 2, 2, dst.data(), 64));
+  EXPECT_FALSE(winfit_enlarge(src.data(), 8, 4, 2, 5, 2, dst.data(), 64));    // no such pixel size
+  EXPECT_FALSE(winfit_enlarge(src.data(), 8, 4, 2, 2, 0, dst.data(), 64));    // scale below 1
+  EXPECT_FALSE(winfit_enlarge(src.data(), 7, 4, 2, 2, 2, dst.data(), 64));    // source rows too short
+  EXPECT_FALSE(winfit_enlarge(src.data(), 8, 4, 2, 2, 2, dst.data(), 15));    // destination rows too short
+  EXPECT_FALSE(winfit_enlarge(nullptr, 8, 4, 2, 2, 2, dst.data(), 64));
   EXPECT_EQ(dst, std::vector<uint8_t>(1024, 0xaa));
 }
 
 // The server enlarges every scale the window can have, up to 4K fullscreen and beyond, each
 // picture pixel sampling its own frame pixel; past what 16.16 fixed point can hold, the client
 // enlarges instead.
-TEST(XFitRender, AStepSamplesEveryBlockExactly) {
+TEST(WinFitRender, AStepSamplesEveryBlockExactly) {
   for (int32_t scale = 1; scale <= 16; ++scale) {
-    const int32_t step = xfit_render_step(scale, 256 * scale);
+    const int32_t step = winfit_render_step(scale, 256 * scale);
     ASSERT_NE(step, 0) << "scale " << scale;
     EXPECT_LE(std::abs(step - 65536 / scale), 1) << "scale " << scale;
   }
-  EXPECT_EQ(xfit_render_step(3, 256 * 1000), 0);
-  EXPECT_EQ(xfit_render_sample(32768, 1), 0);   // the centre 1.5 of a picture at 2x is in frame pixel 0
-  EXPECT_EQ(xfit_render_sample(32768, 2), 1);
+  EXPECT_EQ(winfit_render_step(3, 256 * 1000), 0);
+  EXPECT_EQ(winfit_render_sample(32768, 1), 0);   // the centre 1.5 of a picture at 2x is in frame pixel 0
+  EXPECT_EQ(winfit_render_sample(32768, 2), 1);
 }
 
 }  // namespace

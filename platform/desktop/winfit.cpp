@@ -1,5 +1,5 @@
-// XFIT: the picture's place in the window and the two ways of enlarging it.
-#include "platform/x11/xfit.h"
+// WINFIT: the picture's place in the window and the two ways of enlarging it.
+#include "platform/desktop/winfit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,13 +47,13 @@ bool enlarge_args(const uint8_t* src, int32_t src_stride, int32_t width, int32_t
 
 }  // namespace
 
-XFit xfit_layout(int32_t window_w, int32_t window_h, int32_t frame_w, int32_t frame_h) {
+WinFit winfit_layout(int32_t window_w, int32_t window_h, int32_t frame_w, int32_t frame_h) {
   window_w = std::max(window_w, 1);
   window_h = std::max(window_h, 1);
   frame_w = std::max(frame_w, 1);
   frame_h = std::max(frame_h, 1);
   const int32_t scale = std::max(1, std::min(window_w / frame_w, window_h / frame_h));
-  XFit fit;
+  WinFit fit;
   fit.scale = scale;
   fit.width = frame_w * scale;
   fit.height = frame_h * scale;
@@ -64,7 +64,7 @@ XFit xfit_layout(int32_t window_w, int32_t window_h, int32_t frame_w, int32_t fr
   return fit;
 }
 
-int32_t xfit_margins(const XFit& fit, int32_t window_w, int32_t window_h, XFitRect out[4]) {
+int32_t winfit_margins(const WinFit& fit, int32_t window_w, int32_t window_h, WinFitRect out[4]) {
   int32_t n = 0;
   const int32_t top = std::max(fit.y, 0);
   const int32_t bottom = std::min(fit.y + fit.height, window_h);
@@ -79,13 +79,13 @@ int32_t xfit_margins(const XFit& fit, int32_t window_w, int32_t window_h, XFitRe
   return n;
 }
 
-int32_t xfit_auto_scale(int32_t screen_w, int32_t screen_h, int32_t frame, int32_t most) {
+int32_t winfit_auto_scale(int32_t screen_w, int32_t screen_h, int32_t frame, int32_t most) {
   if (frame < 1) return 1;
   const int32_t scale = std::min(screen_h / 2 / frame, screen_w / frame);
   return std::clamp(scale, 1, std::max(most, 1));
 }
 
-bool xfit_enlarge(const uint8_t* src, int32_t src_stride, int32_t width, int32_t height, int32_t bytes,
+bool winfit_enlarge(const uint8_t* src, int32_t src_stride, int32_t width, int32_t height, int32_t bytes,
                   int32_t scale, uint8_t* dst, int32_t dst_stride) {
   if (!enlarge_args(src, src_stride, width, height, bytes, scale, dst, dst_stride)) return false;
   // The pixel size is chosen once per picture, not per pixel.
@@ -98,7 +98,7 @@ bool xfit_enlarge(const uint8_t* src, int32_t src_stride, int32_t width, int32_t
   return true;
 }
 
-bool xfit_enlarge_reference(const uint8_t* src, int32_t src_stride, int32_t width, int32_t height, int32_t bytes,
+bool winfit_enlarge_reference(const uint8_t* src, int32_t src_stride, int32_t width, int32_t height, int32_t bytes,
                             int32_t scale, uint8_t* dst, int32_t dst_stride) {
   if (!enlarge_args(src, src_stride, width, height, bytes, scale, dst, dst_stride)) return false;
   for (int32_t y = 0; y < height * scale; ++y) {
@@ -114,19 +114,19 @@ bool xfit_enlarge_reference(const uint8_t* src, int32_t src_stride, int32_t widt
 // The server's pixel code maps a picture pixel's centre (x + 1/2, in 16.16) through the
 // transform with a rounded product, then takes the nearest frame pixel as the integer part of
 // the result less one 65536th (so that a centre on an edge goes to the pixel before it).
-int32_t xfit_render_sample(int32_t step, int32_t x) {
+int32_t winfit_render_sample(int32_t step, int32_t x) {
   const int64_t centre = int64_t(x) * kOne + kOne / 2;
   const int64_t at = (int64_t(step) * centre + kOne / 2) >> 16;
   return int32_t((at - 1) >> 16);
 }
 
-int32_t xfit_render_step(int32_t scale, int32_t size) {
+int32_t winfit_render_step(int32_t scale, int32_t size) {
   if (scale < 1 || size < 0) return 0;
   const int32_t nearest = int32_t((kOne + scale / 2) / scale);
   // The nearest step first, then its neighbours: 1/scale is seldom a whole number of 65536ths.
   for (int32_t step : {nearest, nearest + 1, nearest - 1}) {
     bool exact = true;
-    for (int32_t x = 0; x < size && exact; ++x) exact = xfit_render_sample(step, x) == x / scale;
+    for (int32_t x = 0; x < size && exact; ++x) exact = winfit_render_sample(step, x) == x / scale;
     if (exact) return step;
   }
   return 0;
