@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/quote.h"
+
 namespace {
 
 const char* const kUsage =
@@ -12,8 +14,8 @@ const char* const kUsage =
     "                       [--png DIR [--every K]] [--keys LIST] [--wav FILE] [--raw FILE]\n"
     "                       [--video FILE [--scale N] [--lossless] [--preset NAME]]\n"
     "                       [--fade-ms N] [--block N] [--bench] [--rss] [--quiet]\n"
-    "                       [--sound-fault KIND] [--list-scenes] [--help]\n"
-    "  --seed N     seed the show with N instead of the current time\n"
+    "                       [--sound-fault KIND] [--list-scenes] [--help] [--version]\n"
+    "  --seed N     seed the show with N (0 to 4294967295) instead of the current time\n"
     "  --replay FILE  play a run kept by krom7316 --keep FILE: its seed, block and keys;\n"
     "               without --frames or --cycles up to its ESC (or its last key)\n"
     "  --frames N   stop after N presented frames (default 300)\n"
@@ -42,7 +44,8 @@ const char* const kUsage =
     "               make the sound device fail: absent, opened by another process, or\n"
     "               refusing every request after the open\n"
     "  --list-scenes  print the intro and the scenes in play order, each with its frame limit\n"
-    "               (NAME FRAMES, one a line), and exit\n";
+    "               (NAME FRAMES, one a line), and exit\n"
+    "  --version    print the version and exit\n";
 
 enum class Kind { flag, number, text };
 
@@ -56,9 +59,10 @@ struct OptionRow {
 };
 
 constexpr long kMax = 2147483647L;
+constexpr long kSeedMax = 4294967295L;   // what a run file's seed line takes
 
 const OptionRow kRows[] = {
-    {"--seed", Kind::number, 0, kMax, nullptr, &RecOptions::seed, nullptr},
+    {"--seed", Kind::number, 0, kSeedMax, nullptr, &RecOptions::seed, nullptr},
     {"--frames", Kind::number, 1, kMax, &RecOptions::frames_given, &RecOptions::frames, nullptr},
     {"--every", Kind::number, 1, kMax, nullptr, &RecOptions::every, nullptr},
     {"--block", Kind::number, 0, kMax, &RecOptions::block_given, &RecOptions::block, nullptr},
@@ -97,12 +101,13 @@ RecParse recopts_parse(int argc, char** argv, RecOptions* o, std::string* error)
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") return RecParse::help;
     if (a == "--list-scenes") return RecParse::list_scenes;
+    if (a == "--version") return RecParse::version;
     const OptionRow* row = nullptr;
     for (const OptionRow& r : kRows) {
       if (a == r.name) row = &r;
     }
     if (!row) {
-      *error = "unknown option \"" + a + "\"";
+      *error = "unknown option " + quote(a) + " (see --help)";
       return RecParse::usage_error;
     }
     if (row->kind == Kind::flag) {
@@ -116,19 +121,24 @@ RecParse recopts_parse(int argc, char** argv, RecOptions* o, std::string* error)
       return RecParse::usage_error;
     }
     ++i;
+    // An empty value is no value: "--replay \"$UNSET\"" must not play a run of the clock's seed.
+    if (!*value) {
+      *error = std::string("empty value for ") + row->name;
+      return RecParse::usage_error;
+    }
     if (row->kind == Kind::text) {
       o->*(row->text) = value;
       continue;
     }
     if (!parse_number(value, row->minimum, row->maximum, &(o->*(row->number)))) {
-      *error = std::string("bad value for ") + row->name + ": \"" + value + "\"";
+      *error = std::string("bad value for ") + row->name + ": " + quote(value);
       return RecParse::usage_error;
     }
     if (row->flag) o->*(row->flag) = true;
   }
   if (!o->sound_fault.empty() && o->sound_fault != "missing" && o->sound_fault != "busy" &&
       o->sound_fault != "refuse") {
-    *error = "bad value for --sound-fault: \"" + o->sound_fault + "\"";
+    *error = "bad value for --sound-fault: " + quote(o->sound_fault);
     return RecParse::usage_error;
   }
   static const char* const presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
@@ -136,7 +146,7 @@ RecParse recopts_parse(int argc, char** argv, RecOptions* o, std::string* error)
   bool known = false;
   for (const char* p : presets) known = known || o->preset == p;
   if (!known) {
-    *error = "bad value for --preset: \"" + o->preset + "\" (ultrafast, superfast, veryfast, faster, fast, medium, "
+    *error = "bad value for --preset: " + quote(o->preset) + " (ultrafast, superfast, veryfast, faster, fast, medium, "
              "slow, slower or veryslow)";
     return RecParse::usage_error;
   }

@@ -5,7 +5,7 @@
 #include <string>
 
 struct RecOptions {
-  long seed = -1;               // -1: seed with the current time
+  long seed = -1;               // 0 .. 4294967295; -1: seed with the current time
   long frames = 300;            // presents before the run stops
   bool frames_given = false;
   long every = 1;               // write every K-th present as PNG
@@ -28,7 +28,7 @@ struct RecOptions {
   std::string sound_fault;      // "", "missing", "busy" or "refuse"
 };
 
-enum class RecParse { run, help, list_scenes, usage_error };
+enum class RecParse { run, help, version, list_scenes, usage_error };
 
 // Fills `options` from the arguments; on a usage error `error` holds the reason.
 RecParse recopts_parse(int argc, char** argv, RecOptions* options, std::string* error);

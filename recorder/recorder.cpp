@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/runfile.h"
+#include "platform/version.h"
 #include "recorder/keyscript.h"
 #include "recorder/pngout.h"
 #include "recorder/progress.h"
@@ -156,8 +157,9 @@ void show_progress(bool force) {
                   recorder_clock_us(), force);
 }
 
+// One line: what is wrong with the command line (the usage is --help's).
 void usage_error(const std::string& message) {
-  std::fprintf(stderr, "krom7316-record: %s\n%s", message.c_str(), recopts_usage());
+  std::fprintf(stderr, "krom7316-record: %s\n", message.c_str());
   rec.status = 2;
   rec.stop = true;
 }
@@ -230,6 +232,11 @@ void recorder_start(int argc, char** argv, const PlatformShow* show) {
     case RecParse::help:
       std::fputs(recopts_usage(), stdout);
       rec.status = 0;
+      rec.stop = true;
+      return;
+    case RecParse::version:
+      std::printf("krom7316-record %s\n", version_text());
+      rec.status = std::fflush(stdout) == 0 ? 0 : 1;
       rec.stop = true;
       return;
     case RecParse::list_scenes:

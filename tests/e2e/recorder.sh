@@ -3,7 +3,7 @@
 . "$2/tests/e2e/lib.bash"
 rec="$build/krom7316-record"
 
-# Bad usage: status 2, one line naming the problem, the usage, and nothing written.
+# Bad usage: status 2, one line naming the problem (the usage is --help's), and nothing written.
 mkdir "$scratch/out"
 while IFS='|' read -r args want; do
   set +e
@@ -13,7 +13,7 @@ while IFS='|' read -r args want; do
   set -e
   [ "$status" -eq 2 ] || fail "'$args': status $status, want 2"
   head -1 "$scratch/stderr" | grep -q "^krom7316-record: .*$want" || fail "'$args': message $(head -1 "$scratch/stderr")"
-  grep -q "^usage: krom7316-record" "$scratch/stderr" || fail "'$args': no usage"
+  [ "$(wc -l <"$scratch/stderr")" -eq 1 ] || fail "'$args': more than one line: $(cat "$scratch/stderr")"
   [ -z "$(ls -A "$scratch/out")" ] || fail "'$args': wrote $(ls "$scratch/out")"
 done <<'CASES'
 --frames 0|bad value for --frames
@@ -22,11 +22,24 @@ done <<'CASES'
 --seed 12x|bad value for --seed
 --every -1|bad value for --every
 --block|missing value for --block
---colour red|unknown option
+--colour red|unknown option "--colour" (see --help)
+--seed 4294967296|bad value for --seed
 --keys 10:nokey|unknown key name
 --keys space|bad key
 CASES
 "$rec" --help | grep -q "^usage: krom7316-record" || fail "--help"
+[ "$("$rec" --version)" = "krom7316-record $(sed -n 's/^project(krom7316 VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")" ] ||
+  fail "--version: $("$rec" --version)"
+# An empty value ("$UNSET") is refused as no value, before any work.
+for option in --replay --wav --png --keys; do
+  set +e
+  "$rec" "$option" "" --wav "$scratch/out/bad.wav" >"$scratch/stdout" 2>"$scratch/stderr"
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] && [ "$(cat "$scratch/stderr")" = "krom7316-record: empty value for $option" ] ||
+    fail "$option \"\": status $status, $(cat "$scratch/stderr")"
+done
+[ -z "$(ls -A "$scratch/out")" ] || fail "an empty value: wrote $(ls "$scratch/out")"
 
 # One seed, one output: PNG frames and WAV byte for byte.
 for run in a b; do

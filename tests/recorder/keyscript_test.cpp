@@ -21,9 +21,9 @@ TEST(KeyScriptTest, ParsesAndRefuses) {
   } bad[] = {
       {"space", "bad key \"space\" (want INDEX:NAME)"},
       {":m", "bad key \":m\" (want INDEX:NAME)"},
-      {"10:nokey", "unknown key name \"nokey\""},
-      {"x:m", "bad key index \"x\""},
-      {"-1:m", "bad key index \"-1\""},
+      {"10:nokey", "unknown key name \"nokey\" (esc, space or one printable character)"},
+      {"x:m", "bad key index \"x\", want a whole number from 0 to 2147483647"},
+      {"-1:m", "bad key index \"-1\", want a whole number from 0 to 2147483647"},
   };
   for (const auto& c : bad) {
     KeyScript s;

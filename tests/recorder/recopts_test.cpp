@@ -56,6 +56,10 @@ TEST(RecOptsTest, ValuesAndDefaults) {
   RecOptions limited;
   ASSERT_EQ(parse({"--replay", "run.txt", "--frames", "10"}, &limited, &error), RecParse::run);
   EXPECT_EQ(limited.frames, 10);
+  // The largest seed of a run file can be asked for by seed.
+  RecOptions high;
+  ASSERT_EQ(parse({"--seed", "4294967295"}, &high, &error), RecParse::run) << error;
+  EXPECT_EQ(high.seed, 4294967295L);
 }
 
 TEST(RecOptsTest, Refusals) {
@@ -73,7 +77,20 @@ TEST(RecOptsTest, Refusals) {
       {{"--preset", "fastest"},
        "bad value for --preset: \"fastest\" (ultrafast, superfast, veryfast, faster, fast, medium, slow, slower or "
        "veryslow)"},
-      {{"--colour", "red"}, "unknown option \"--colour\""},
+      {{"--colour", "red"}, "unknown option \"--colour\" (see --help)"},
+      {{"-\x1b[2J"}, "unknown option \"-\\x1b[2J\" (see --help)"},
+      {{"--preset", "\x1b]0;x\x07"},
+       "bad value for --preset: \"\\x1b]0;x\\x07\" (ultrafast, superfast, veryfast, faster, fast, medium, slow, "
+       "slower or veryslow)"},
+      // An empty value ("$UNSET") is no value, for text and numbers alike.
+      {{"--replay", ""}, "empty value for --replay"},
+      {{"--replay", "", "--seed", "7"}, "empty value for --replay"},
+      {{"--wav", ""}, "empty value for --wav"},
+      {{"--png", ""}, "empty value for --png"},
+      {{"--frames", ""}, "empty value for --frames"},
+      // The seed takes the run file's range.
+      {{"--seed", "4294967296"}, "bad value for --seed: \"4294967296\""},
+      {{"--seed", "-1"}, "bad value for --seed: \"-1\""},
       {{"--replay", "run.txt", "--seed", "7"},
        "--replay takes the seed, the block and the keys from its file: leave out --seed"},
       {{"--block", "0", "--replay", "run.txt"},
@@ -90,4 +107,5 @@ TEST(RecOptsTest, Refusals) {
   RecOptions o;
   std::string error;
   EXPECT_EQ(parse({"--frames", "5", "--help"}, &o, &error), RecParse::help);
+  EXPECT_EQ(parse({"--version", "--colour"}, &o, &error), RecParse::version);
 }
