@@ -1,6 +1,6 @@
 // The seam as the recorder implements it for the show: the window is a frame sink, the keyboard
 // plays the key script, the sound device is a file sink of the chosen block, and the pacer's
-// clock never sleeps. Every call hands over to the run (recorder.h).
+// clock never sleeps: every frame fits its period. Every call hands over to the run (recorder.h).
 #include <cstdlib>
 
 #include "image/img.h"
@@ -36,7 +36,13 @@ double platform_clock_us() { return recorder_clock_us(); }
 void platform_sleep_until_us(double) {}
 
 void platform_frame_done(const Fps* fps) {
-  if (fps) recorder_frame_done(fps->work_us / 1000.0);
+  if (!fps) return;
+  recorder_frame_done(fps->work_us / 1000.0);
+  // The time line gives every frame its period, however long the machine took for it: the pacer
+  // is told the frame fitted, so that the rate display shows the rate the time line plays and the
+  // pictures depend on the run alone, never on the machine's load. The pacer is the show's own
+  // writable record; the seam hands it over read-only for the platforms that only watch it.
+  const_cast<Fps*>(fps)->work_us = 0;
 }
 
 void platform_scene_begin(const char* name) { recorder_scene_begin(name); }
