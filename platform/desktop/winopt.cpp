@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+
+#include "platform/quote.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -80,6 +84,9 @@ const char* value_of(const ValueOption& option, int argc, char* const* argv, int
   return argv[++*i];
 }
 
+// --version asks for the version line in place of the usage (winopt_usage).
+bool version_asked = false;
+
 }  // namespace
 
 WinOptResult winopt_parse(int argc, char* const* argv, WinOptions* options, char* message, std::size_t size) {
@@ -87,10 +94,16 @@ WinOptResult winopt_parse(int argc, char* const* argv, WinOptions* options, char
   *options = WinOptions{};
   options->seed = -1;
   message[0] = '\0';
+  version_asked = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       options->help = true;
+      return WinOptResult::help;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+      options->help = options->version = true;
+      version_asked = true;
       return WinOptResult::help;
     }
     if (std::strcmp(arg, "--fullscreen") == 0) {
@@ -111,13 +124,17 @@ WinOptResult winopt_parse(int argc, char* const* argv, WinOptions* options, char
     } else if (std::strncmp(arg, "--platform=", 11) == 0) {
       platform = arg + 11;
     }
+    if (platform && !*platform) {
+      std::snprintf(message, size, "empty value for --platform");
+      return WinOptResult::bad;
+    }
     if (platform) {
       if (std::strcmp(platform, "x11") == 0) {
         options->platform = WinPlatform::x11;
       } else if (std::strcmp(platform, "wayland") == 0) {
         options->platform = WinPlatform::wayland;
       } else {
-        std::snprintf(message, size, "--platform takes x11 or wayland, not \"%s\"", platform);
+        std::snprintf(message, size, "--platform takes x11 or wayland, not %s", quote(platform).c_str());
         return WinOptResult::bad;
       }
       continue;
@@ -134,14 +151,19 @@ WinOptResult winopt_parse(int argc, char* const* argv, WinOptions* options, char
         return WinOptResult::bad;
       }
       if (!text) continue;
+      // An empty value ("$UNSET") is no value.
+      if (!*text) {
+        std::snprintf(message, size, "empty value for %s", option->name);
+        return WinOptResult::bad;
+      }
       if (option == &kKeep) options->keep = text;
       if (option == &kReplay) options->replay = text;
       if (option == &kSeed && !read_seed(text, &options->seed)) {
-        std::snprintf(message, size, "--seed takes a whole number from 0 to 4294967295, not \"%s\"", text);
+        std::snprintf(message, size, "--seed takes a whole number from 0 to 4294967295, not %s", quote(text).c_str());
         return WinOptResult::bad;
       }
       if (option == &kWindowId && !read_window_id(text, &options->window_id)) {
-        std::snprintf(message, size, "--window-id takes a window id (decimal or 0x hex), not \"%s\"", text);
+        std::snprintf(message, size, "--window-id takes a window id (decimal or 0x hex), not %s", quote(text).c_str());
         return WinOptResult::bad;
       }
       arg = nullptr;
@@ -158,15 +180,20 @@ WinOptResult winopt_parse(int argc, char* const* argv, WinOptions* options, char
     } else if (std::strncmp(arg, "--scale=", 8) == 0) {
       value = arg + 8;
     }
+    if (value && !*value) {
+      std::snprintf(message, size, "empty value for --scale");
+      return WinOptResult::bad;
+    }
     if (value) {
       if (!read_scale(value, &options->scale)) {
-        std::snprintf(message, size, "--scale takes a whole number from 1 to %d or auto, not \"%s\"", kScaleMax,
-                      value);
+        std::snprintf(message, size, "--scale takes a whole number from 1 to %d or auto, not %s", kScaleMax,
+                      quote(value).c_str());
         return WinOptResult::bad;
       }
       continue;
     }
-    std::snprintf(message, size, "unknown argument \"%s\" (see --help)", arg);
+    std::snprintf(message, size, "unknown %s %s (see --help)", arg[0] == '-' ? "option" : "argument",
+                  quote(arg).c_str());
     return WinOptResult::bad;
   }
   // A kept run plays with the seed it was kept with.
@@ -194,8 +221,8 @@ WinOptResult winopt_screensaver_window(WinOptions* options, const char* environm
   message[0] = '\0';
   if (!options->root || options->window_id || !environment || !*environment) return WinOptResult::run;
   if (!read_window_id(environment, &options->window_id)) {
-    std::snprintf(message, size, "XSCREENSAVER_WINDOW holds \"%s\", not a window id (decimal or 0x hex)",
-                  environment);
+    std::snprintf(message, size, "XSCREENSAVER_WINDOW holds %s, not a window id (decimal or 0x hex)",
+                  quote(environment).c_str());
     return WinOptResult::bad;
   }
   return WinOptResult::run;
@@ -227,6 +254,10 @@ WinOptResult winopt_choose(const WinOptions& options, const char* wayland_displa
 }
 
 const char* winopt_usage() {
+  if (version_asked) {
+    static const std::string line = std::string("krom7316 ") + version_text() + "\n";
+    return line.c_str();
+  }
   return "usage: krom7316 [--platform x11|wayland] [--scale N|auto] [--fullscreen] [--keep FILE]\n"
          "                [--seed N | --replay FILE]\n"
          "       krom7316 --root | --window-id ID [--sound] [--keep FILE] [--seed N | --replay FILE]\n"
@@ -249,6 +280,7 @@ const char* winopt_usage() {
          "  --window-id ID\n"
          "                the same in the window ID (decimal or 0x hex) of another program\n"
          "  --sound       play the music with --root or --window-id too\n"
+         "  --version     print the version and exit\n"
          "Without options the window is the fixed 256 x 256 frame.\n"
          "Keys: ESC quit, SPACE next scene, 5/6 25/50 fps, 8 frame rate, f fade, b blur,\n"
          "g glare, m mirror, u/i scroller speed, p pause, w white background, F11 fullscreen.\n"

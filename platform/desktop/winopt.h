@@ -23,7 +23,8 @@ struct WinOptions {
   WinPlatform platform;   // --platform x11|wayland; automatic without it
   int32_t scale;     // kScaleNone, kScaleAuto or 1..kScaleMax: the window's first size in frames
   bool fullscreen;   // start fullscreen
-  bool help;         // print the usage and stop
+  bool help;         // print the usage (or with `version` the version line) and stop
+  bool version;      // --version
   const char* keep;     // --keep FILE: where the run is kept; null without it
   const char* replay;   // --replay FILE: the kept run to play again; null without it
   int64_t seed;         // --seed N: 0 .. kSeedMax; -1 without it
@@ -51,5 +52,6 @@ bool winopt_screensaver(const WinOptions& options);
 // display, it is bad, with one line in `message` as for winopt_parse.
 WinOptResult winopt_choose(const WinOptions& options, const char* wayland_display, const char* wayland_socket,
                            const char* x_display, WinPlatform* chosen, char* message, std::size_t size);
-// The usage text for --help, several lines, ending with a line feed.
+// The text a help result prints: the usage for --help, several lines, or after --version the
+// line "krom7316 VERSION"; each ends with a line feed.
 const char* winopt_usage();

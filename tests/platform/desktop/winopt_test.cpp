@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/desktop/winopt.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -65,18 +66,23 @@ TEST(WinOpt, NamesTheBadArgumentInOneLine) {
       {{"--scale", "12"}, "--scale takes a whole number from 1 to 8 or auto, not \"12\""},
       {{"--scale", "-1"}, "--scale takes a whole number from 1 to 8 or auto, not \"-1\""},
       {{"--scale", "2x"}, "--scale takes a whole number from 1 to 8 or auto, not \"2x\""},
-      {{"--scale="}, "--scale takes a whole number from 1 to 8 or auto, not \"\""},
+      {{"--scale="}, "empty value for --scale"},
+      {{"--scale", ""}, "empty value for --scale"},
       {{"--scale"}, "--scale needs a value: a whole number from 1 to 8, or auto"},
       {{"--fullscreen", "--scale"}, "--scale needs a value: a whole number from 1 to 8, or auto"},
-      {{"--full"}, "unknown argument \"--full\" (see --help)"},
+      {{"--full"}, "unknown option \"--full\" (see --help)"},
+      {{"--\x1b[2J"}, "unknown option \"--\\x1b[2J\" (see --help)"},
       {{"--keep"}, "--keep needs a file to keep the run in"},
       {{"--replay"}, "--replay needs a run file"},
       {{"--seed"}, "--seed needs a value: a whole number from 0 to 4294967295"},
       {{"--seed", "4294967296"}, "--seed takes a whole number from 0 to 4294967295, not \"4294967296\""},
       {{"--seed=-3"}, "--seed takes a whole number from 0 to 4294967295, not \"-3\""},
-      {{"--seed", ""}, "--seed takes a whole number from 0 to 4294967295, not \"\""},
+      {{"--seed", ""}, "empty value for --seed"},
+      {{"--keep", ""}, "empty value for --keep"},
+      {{"--replay="}, "empty value for --replay"},
+      {{"--window-id", ""}, "empty value for --window-id"},
       {{"--replay", "run.txt", "--seed", "7"}, "--replay plays its file's seed: leave out --seed"},
-      {{"--keeper", "run.txt"}, "unknown argument \"--keeper\" (see --help)"},
+      {{"--keeper", "run.txt"}, "unknown option \"--keeper\" (see --help)"},
       {{"3"}, "unknown argument \"3\" (see --help)"},
       {{"--window-id"}, "--window-id needs a window id (decimal or 0x hex)"},
       {{"--window-id", "0"}, "--window-id takes a window id (decimal or 0x hex), not \"0\""},
@@ -90,7 +96,7 @@ TEST(WinOpt, NamesTheBadArgumentInOneLine) {
        "--window-id draws into a window of another program at its size: leave out --fullscreen"},
       {{"--platform"}, "--platform needs a value: x11 or wayland"},
       {{"--platform", "X11"}, "--platform takes x11 or wayland, not \"X11\""},
-      {{"--platform="}, "--platform takes x11 or wayland, not \"\""},
+      {{"--platform="}, "empty value for --platform"},
       {{"--root", "--platform", "wayland"}, "--root draws into an X window: leave out --platform wayland"},
       {{"--platform=wayland", "--window-id", "7"}, "--window-id draws into an X window: leave out --platform wayland"},
   };
@@ -167,6 +173,13 @@ TEST(WinOpt, ReadsTheScreenSaversWindow) {
 TEST(WinOpt, HelpWinsOverWhatFollows) {
   EXPECT_EQ(parse({"--help", "--bogus"}).result, WinOptResult::help);
   EXPECT_EQ(parse({"-h"}).result, WinOptResult::help);
+  EXPECT_NE(std::string(winopt_usage()).find("--scale N|auto"), std::string::npos);
+  // --version asks for the version line in the usage's place.
+  const Parsed version = parse({"--version", "--bogus"});
+  EXPECT_EQ(version.result, WinOptResult::help);
+  EXPECT_TRUE(version.options.version);
+  EXPECT_EQ(std::string(winopt_usage()), std::string("krom7316 ") + version_text() + "\n");
+  parse({"--help"});
   EXPECT_NE(std::string(winopt_usage()).find("--scale N|auto"), std::string::npos);
 }
 
