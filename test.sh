@@ -2,7 +2,8 @@
 # Installs what the tests need, builds normally (build-test/) and with AddressSanitizer +
 # UndefinedBehaviorSanitizer (build-asan/), runs every test (unit and end-to-end) in both
 # builds, builds the web page (build-web/) and checks it in headless Chromium against the release
-# build's recorder, then fuzzes the picture decoder and the wire-object reader for a bounded time.
+# build's recorder, then fuzzes the picture decoder, the wire-object reader and the run-file and
+# key-list readers for a bounded time.
 # CI=true makes warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -34,6 +35,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --no-tests=error --test-dir build-asan --output-on-failure -j "$jobs" -LE e2e
 ctest --no-tests=error --test-dir build-asan --output-on-failure -L e2e
 
-# The two parsers under libFuzzer for a bounded time each (KROM_FUZZ_SECONDS, default 60).
-tools/fuzz/run.sh "${KROM_FUZZ_SECONDS:-60}"
+# The parsers under libFuzzer, sharing a bounded time (KROM_FUZZ_SECONDS, default 120).
+tools/fuzz/run.sh "${KROM_FUZZ_SECONDS:-120}"
 echo "All tests passed (release, web and sanitizer builds, fuzzing)."
