@@ -4,8 +4,9 @@
 # writes a WAV equal to that stream sample for sample, and its frame at the pause's present
 # equals the screenshot of the paused window; the window's own replay shows that frame again
 # and sends the same stream. A replay that also keeps a run ignores the viewer's keys while kept
-# keys remain and keeps the viewer's after them. Bad run files and a file that cannot be kept are
-# refused with one line; a file whose writes fail ends the show with one line and status 1.
+# keys remain and keeps the viewer's after them. Bad run files (also huge ones, endless streams and
+# terminal escapes, under a memory limit) and a file that cannot be kept are refused with one
+# line; a file whose writes fail ends the show with one line and status 1.
 . "$2/tests/e2e/lib.bash"
 rec="$build/krom7316-record"
 lib=$(ls /usr/lib/*/libaoss.so 2>/dev/null | head -1 || true)
@@ -79,6 +80,69 @@ folder|folder: is a folder
 missing|missing: cannot read
 CASES
 [ -z "$(xdotool search --name '^KROM7316$' 2>/dev/null || true)" ] || fail "a bad run file opened a window"
+
+# Files and streams made to hurt, under a limit on memory that the readers' bounds must respect
+# (ulimit -v: the program's own need, measured here, and 48 MiB): a file far past the size bound
+# (refused by its size), /dev/zero and a pipe without end (read up to the bound), a line past its
+# bound, more keys than a run may have, terminal escapes. Each: status 2, one line, no abort, no
+# raw control byte. The sanitizers' shadow memory takes no such limit: there they run without it.
+printf 'krom7316 run 1\nseed 1\n\033]0;owned\007\033[2J\n' >"$bad/escapes"
+printf 'krom7316 run 1\000\nseed 1\nblock none\n' >"$bad/nul"
+truncate -s 300M "$bad/huge"
+python3 -c '
+import sys
+with open(sys.argv[1], "w") as f: f.write("krom7316 run 1\nseed 1\nblock none\nkey" + " m" * (4 * 1024 * 1024 - 40) + "\n")
+with open(sys.argv[2], "w") as f:
+    f.write("krom7316 run 1\nseed 1\nblock none\n" + "".join("key %d m\n" % i for i in range(200001)))
+' "$bad/words" "$bad/keys"
+limited() {
+  local limit=$1
+  shift
+  if [ "$limit" -gt 0 ]; then
+    bash -c 'ulimit -v "$0" && exec "$@"' "$limit" "$@"
+  else
+    "$@"
+  fi
+}
+for program in krom7316 krom7316-record; do
+  limit=0
+  if ! grep -q __asan_init "$build/$program"; then
+    # The least limit (in steps of 16 MiB) under which the program refuses a small bad file.
+    for kb in $(seq 16384 16384 2097152); do
+      set +e
+      limited "$kb" "$build/$program" --replay "$bad/seed" >/dev/null 2>&1
+      status=$?
+      set -e
+      [ "$status" -eq 2 ] && { limit=$((kb + 49152)); break; }
+    done
+    [ "$limit" -gt 0 ] || fail "$program: no limit of memory under 2 GiB lets it refuse a bad file"
+  fi
+  while IFS='|' read -r file want; do
+    set +e
+    if [ "$file" = pipe ]; then
+      cat /dev/zero | limited "$limit" "$build/$program" --replay /dev/stdin >"$scratch/bad.out" 2>"$scratch/bad.err"
+      status=${PIPESTATUS[1]}
+    else
+      limited "$limit" "$build/$program" --replay "$file" >"$scratch/bad.out" 2>"$scratch/bad.err"
+      status=$?
+    fi
+    set -e
+    what="$program --replay $file (memory limit ${limit} kB)"
+    [ "$status" -eq 2 ] || fail "$what: status $status, want 2: $(head -c 300 "$scratch/bad.err")"
+    [ "$(wc -l <"$scratch/bad.err")" -eq 1 ] || fail "$what: $(head -c 300 "$scratch/bad.err")"
+    grep -qF "$program: $want" "$scratch/bad.err" || fail "$what: $(cat "$scratch/bad.err")"
+    ! LC_ALL=C grep -q '[[:cntrl:]]' "$scratch/bad.err" || fail "$what: a control byte in $(od -c "$scratch/bad.err")"
+  done <<CASES
+$bad/huge|$bad/huge: larger than 8388608 bytes, the most a run file may hold
+/dev/zero|/dev/zero: larger than 8388608 bytes, the most a run file may hold
+pipe|/dev/stdin: larger than 8388608 bytes, the most a run file may hold
+$bad/words|$bad/words:4: a line of 8388531 bytes, longer than the 512 a run file's line may have
+$bad/keys|$bad/keys:200004: more than 200000 keys, the most a run may have
+$bad/escapes|$bad/escapes:3: unknown line "\\x1b]0;owned\\x07\\x1b[2J", want seed, block or key
+$bad/nul|$bad/nul:1: not a run file: the first line is "krom7316 run 1\\0", want "krom7316 run 1"
+CASES
+  echo "$program: hostile run files refused within ${limit} kB of memory"
+done
 
 # A file that cannot be kept: one line and status 1 before the window opens.
 set +e
