@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/quote.h"
 #include "platform/runfile.h"
 #include "platform/web/web.h"
 
@@ -38,12 +39,29 @@ struct WebRun {
 
 WebRun the_run;
 
-// The parts of the run the page's address gives (0 the fragment's text, 1 seed, 2 block, 3 keys),
-// or null when it does not give that part.
-EM_JS(char*, web_run_part, (int part), {
+// The address's length in characters, which bounds every part's bytes.
+EM_JS(double, web_run_link_length, (), { return (Module['kromRunGiven'] || {}).link || 0; });
+
+// A name the address's query gives twice ("seed=1&seed=2"), or null.
+EM_JS(char*, web_run_twice, (), {
+  const twice = (Module['kromRunGiven'] || {}).twice;
+  return typeof twice === 'string' ? allocateUTF8(twice) : 0;
+});
+
+// The bytes of a part of the run the page's address gives (0 the fragment's text, 1 seed, 2 block,
+// 3 keys), as its escapes write them (a %00 is a zero byte): their number, -1 when the address
+// does not give that part. web_run_part_copy then copies them to `out`.
+EM_JS(int, web_run_part_size, (int part), {
   const given = Module['kromRunGiven'] || {};
   const value = given[['text', 'seed', 'block', 'keys'][part]];
-  return typeof value === 'string' ? allocateUTF8(value) : 0;
+  if (typeof value !== 'string') return -1;
+  Module['kromRunPart'] = Module['kromRunBytes'](value, part > 0);
+  return Module['kromRunPart'].length;
+});
+
+EM_JS(void, web_run_part_copy, (char* out), {
+  HEAPU8.set(Module['kromRunPart'], out);
+  Module['kromRunPart'] = null;
 });
 
 EM_JS(void, web_run_show_refusal, (const char* message), {
@@ -71,10 +89,10 @@ EM_JS(int, web_take_key, (), {
 });
 
 bool part(int which, std::string* out) {
-  char* value = web_run_part(which);
-  if (!value) return false;
-  *out = value;
-  std::free(value);
+  const int size = web_run_part_size(which);
+  if (size < 0) return false;
+  out->resize(std::size_t(size));
+  if (size > 0) web_run_part_copy(out->data());
   return true;
 }
 
@@ -89,7 +107,7 @@ bool refuse(const std::string& message) {
 // cannot add lines of its own.
 bool query_number(std::string_view name, const std::string& value, RunFile* out) {
   const bool seed = name == "seed";
-  const std::string where = std::string(name) + "=" + value + ": ";
+  const std::string where = std::string(name) + "=" + quote(value) + ": ";
   if (value.find_first_of(" \t\r\n") != std::string::npos) return refuse(where + "want one word");
   const std::string text = std::string(kRunFileFormat) + "\nseed " + (seed ? value : "0") + "\nblock " +
                            (seed ? "none" : value) + "\n";
@@ -101,6 +119,17 @@ bool query_number(std::string_view name, const std::string& value, RunFile* out)
 // The run the address gives: a run file's text in the fragment, or seed, block and keys in the
 // query, each optional (no seed: the clock's, no block: the page's own), but keys need a seed.
 bool load_given() {
+  // A link's parts are no longer than the link: one bound before anything is decoded.
+  const double length = web_run_link_length();
+  if (length > double(kRunLimits.bytes)) {
+    return refuse("the link is " + std::to_string(int64_t(length)) + " characters long, more than the " +
+                  std::to_string(kRunLimits.bytes) + " a link to a run may have");
+  }
+  if (char* twice = web_run_twice()) {
+    const std::string name = twice;
+    std::free(twice);
+    return refuse("the address gives " + quote(name) + " twice");
+  }
   std::string text, seed, block, keys;
   const bool has_text = part(0, &text), has_seed = part(1, &seed), has_block = part(2, &block),
              has_keys = part(3, &keys);
@@ -128,18 +157,13 @@ bool load_given() {
     the_run.block_given = true;
   }
   if (has_keys) {
-    if (!has_seed) return refuse("keys=" + keys + ": keys need the seed of their run (seed=N)");
+    if (!has_seed) return refuse("keys=" + quote(keys) + ": keys need the seed of their run (seed=N)");
     std::string error;
-    if (!runfile_parse_keys(keys, &the_run.given.keys, &error)) return refuse("keys=" + keys + ": " + error);
+    if (!runfile_parse_keys(keys, &the_run.given.keys, &error)) return refuse("keys=" + quote(keys) + ": " + error);
     // In the order of their presents, as the recorder's --keys takes them: keys of one present
-    // keep their order. (A list is a few keys; an insertion costs less page than a library sort.)
-    std::vector<RunKey>& list = the_run.given.keys;
-    for (std::size_t i = 1; i < list.size(); ++i) {
-      const RunKey key = list[i];
-      std::size_t at = i;
-      for (; at > 0 && list[at - 1].index > key.index; --at) list[at] = list[at - 1];
-      list[at] = key;
-    }
+    // keep their order. A link may hold a list of any order up to the bound.
+    std::stable_sort(the_run.given.keys.begin(), the_run.given.keys.end(),
+                     [](const RunKey& a, const RunKey& b) { return a.index < b.index; });
   }
   return true;
 }

@@ -447,7 +447,14 @@ async function runTest(browser, scratch) {
      '#run:1: run file version 2 is not known'],
     ['keys out of order', '#run=' + encodeURIComponent('krom7316 run 1\nseed 1\nblock 882\nkey 9 m\nkey 3 p\n'),
      '#run:5: key index 3'],
-    ['a seed that is no number', '?seed=12x', 'seed=12x: bad seed'],
+    ['a seed that is no number', '?seed=12x', 'seed="12x": bad seed'],
+    // Links made to hurt: the values are the bytes they escape, shown escaped.
+    ['a NUL in the seed', '?seed=7%00junk', 'seed="7\\0junk": bad seed "7\\0junk"'],
+    ['a NUL after the header', '#run=' + encodeURIComponent('krom7316 run 1\0junk\nseed 1\nblock none\n'),
+     '#run:1: not a run file: the first line is "krom7316 run 1\\0junk"'],
+    ['a byte that is no UTF-8', '?seed=%FF', 'bad seed "\\xff"'],
+    ['terminal escapes in a key name', '?seed=1&keys=5:%1B%5B2J', 'unknown key name "\\x1b[2J"'],
+    ['a seed given twice', '?seed=1&seed=2', 'gives "seed" twice'],
     ['a bad key name', '?seed=1&keys=5:ctrl', 'unknown key name "ctrl"'],
     ['keys without a seed', '?keys=5:m', 'keys need the seed'],
     ['a run in the query and the fragment', '?seed=1#run=' + encodeURIComponent('krom7316 run 1\nseed 1\nblock none\n'),
@@ -463,6 +470,27 @@ async function runTest(browser, scratch) {
     check(`${name}: refused with "${message}"`, refused && text.includes('cannot be played') &&
       text.includes(message) && played === 0, `${played} presents and blocks; ${text}`);
   }
+
+  // A long key list in descending order (200000 keys, the bound; 2 MB, which a link of this length
+  // would carry but the test's web server refuses) is put in order at once: the show starts within
+  // seconds and the page keeps answering. The list goes the way a link's list goes, as its text.
+  const descending = [];
+  for (let i = 199999; i >= 0; i--) descending.push(`${i}:${i % 2 ? 'u' : 'i'}`);
+  const long = await hashedPage(browser, `?seed=${seed}&step=manual&keys=0:u`);
+  await long.evaluate((list) => {
+    const create = window.createKrom;
+    window.createKrom = (m) => { m.kromRunGiven.keys = list; return create(m); };
+  }, descending.join(','));
+  const begun = Date.now();
+  await long.click('#prompt');
+  const started = await waitFor(long, () => window.krom.module || !window.krom.running, null, 20000);
+  await step(long, 3);
+  const startMs = Date.now() - begun;
+  const answered = await Promise.race([long.evaluate(() => window.krom.running && window.krom.hashes.length),
+    new Promise((r) => setTimeout(() => r(false), 5000))]);
+  await long.close();
+  check('a long descending key list plays and the page keeps answering', started && answered > 0,
+    `started ${started}, ${answered} presents, ${startMs} ms`);
 }
 
 // With the browser's usual rule (sound only after a gesture): keys that are no gesture (a
