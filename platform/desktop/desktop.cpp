@@ -72,6 +72,9 @@ void platform_init(int argc, char** argv, const PlatformShow*) {
     case WinOptResult::help:
       std::fputs(winopt_usage(), stdout);
       std::exit(0);
+    case WinOptResult::version:
+      winopt_print_version(stdout);
+      std::exit(0);
     case WinOptResult::bad:
       refuse(2, message);
     case WinOptResult::run:

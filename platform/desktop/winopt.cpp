@@ -84,9 +84,6 @@ const char* value_of(const ValueOption& option, int argc, char* const* argv, int
   return argv[++*i];
 }
 
-// --version asks for the version line in place of the usage (winopt_usage).
-bool version_asked = false;
-
 }  // namespace
 
 WinOptResult winopt_parse(int argc, char* const* argv, WinOptions* options, char* message, std::size_t size) {
@@ -94,7 +91,6 @@ WinOptResult winopt_parse(int argc, char* const* argv, WinOptions* options, char
   *options = WinOptions{};
   options->seed = -1;
   message[0] = '\0';
-  version_asked = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -102,9 +98,8 @@ WinOptResult winopt_parse(int argc, char* const* argv, WinOptions* options, char
       return WinOptResult::help;
     }
     if (std::strcmp(arg, "--version") == 0) {
-      options->help = options->version = true;
-      version_asked = true;
-      return WinOptResult::help;
+      options->version = true;
+      return WinOptResult::version;
     }
     if (std::strcmp(arg, "--fullscreen") == 0) {
       options->fullscreen = true;
@@ -253,11 +248,9 @@ WinOptResult winopt_choose(const WinOptions& options, const char* wayland_displa
   return WinOptResult::run;
 }
 
+void winopt_print_version(std::FILE* out) { std::fprintf(out, "krom7316 %s\n", version_text()); }
+
 const char* winopt_usage() {
-  if (version_asked) {
-    static const std::string line = std::string("krom7316 ") + version_text() + "\n";
-    return line.c_str();
-  }
   return "usage: krom7316 [--platform x11|wayland] [--scale N|auto] [--fullscreen] [--keep FILE]\n"
          "                [--seed N | --replay FILE]\n"
          "       krom7316 --root | --window-id ID [--sound] [--keep FILE] [--seed N | --replay FILE]\n"

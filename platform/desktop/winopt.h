@@ -9,6 +9,7 @@
 // (platform/desktop/desktop.cpp) and handed to the window platform it chooses.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 
 constexpr int32_t kScaleNone = 0;    // no --scale: the window is kept at the frame size
@@ -23,8 +24,8 @@ struct WinOptions {
   WinPlatform platform;   // --platform x11|wayland; automatic without it
   int32_t scale;     // kScaleNone, kScaleAuto or 1..kScaleMax: the window's first size in frames
   bool fullscreen;   // start fullscreen
-  bool help;         // print the usage (or with `version` the version line) and stop
-  bool version;      // --version
+  bool help;         // print the usage and stop
+  bool version;      // print the version line and stop
   const char* keep;     // --keep FILE: where the run is kept; null without it
   const char* replay;   // --replay FILE: the kept run to play again; null without it
   int64_t seed;         // --seed N: 0 .. kSeedMax; -1 without it
@@ -33,7 +34,7 @@ struct WinOptions {
   bool sound;           // --sound: music in a window of another program too
 };
 
-enum class WinOptResult { run, help, bad };
+enum class WinOptResult { run, help, version, bad };
 
 // Reads argv[1..argc-1] into `options` (zeroed first). On a bad argument returns bad and leaves
 // one line naming it in `message` (at most `size` bytes with its terminating zero, no line feed).
@@ -52,6 +53,7 @@ bool winopt_screensaver(const WinOptions& options);
 // display, it is bad, with one line in `message` as for winopt_parse.
 WinOptResult winopt_choose(const WinOptions& options, const char* wayland_display, const char* wayland_socket,
                            const char* x_display, WinPlatform* chosen, char* message, std::size_t size);
-// The text a help result prints: the usage for --help, several lines, or after --version the
-// line "krom7316 VERSION"; each ends with a line feed.
+// The usage text for --help, several lines, ending with a line feed.
 const char* winopt_usage();
+// The answer to --version: "krom7316 VERSION" and a line feed.
+void winopt_print_version(std::FILE* out);

@@ -11,11 +11,16 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/wayland/wl.h"
 
 namespace {
+
+// The unused top byte of XRGB8888, set: compositors ignore it, but screenshot and capture tools
+// that read the output as ARGB would take a picture of 0 there for a transparent one.
+constexpr uint32_t kOpaque = 0xff000000u;
 
 void callback_done(void*, wl_callback* callback, uint32_t) {
   wl_callback_destroy(callback);
@@ -107,7 +112,7 @@ void draw_margins(const WinFit& fit, WlBuffer& b) {
   const int32_t n = winfit_margins(fit, b.width, b.height, bars);
   for (int32_t i = 0; i < n; ++i) {
     for (int32_t y = bars[i].y; y < bars[i].y + bars[i].height; ++y)
-      std::memset(b.pixels + std::size_t(y) * std::size_t(b.width) + bars[i].x, 0, std::size_t(bars[i].width) * 4);
+      std::fill_n(b.pixels + std::size_t(y) * std::size_t(b.width) + bars[i].x, bars[i].width, kOpaque);
   }
 }
 
@@ -138,7 +143,8 @@ bool wlput_keep(const Image* image) {
     kept.height = kept.pixels ? image->height : 0;
     if (!kept.pixels) return false;
   }
-  std::memcpy(kept.pixels, image->pixels, std::size_t(image->width) * std::size_t(image->height) * 4);
+  const std::size_t count = std::size_t(image->width) * std::size_t(image->height);
+  for (std::size_t i = 0; i < count; ++i) kept.pixels[i] = image->pixels[i] | kOpaque;
   wl.frame_new = true;
   return true;
 }

@@ -176,9 +176,14 @@ TEST(WinOpt, HelpWinsOverWhatFollows) {
   EXPECT_NE(std::string(winopt_usage()).find("--scale N|auto"), std::string::npos);
   // --version asks for the version line in the usage's place.
   const Parsed version = parse({"--version", "--bogus"});
-  EXPECT_EQ(version.result, WinOptResult::help);
+  EXPECT_EQ(version.result, WinOptResult::version);
   EXPECT_TRUE(version.options.version);
-  EXPECT_EQ(std::string(winopt_usage()), std::string("krom7316 ") + version_text() + "\n");
+  char line[80] = {};
+  std::FILE* out = fmemopen(line, sizeof line - 1, "w");
+  ASSERT_NE(out, nullptr);
+  winopt_print_version(out);
+  std::fclose(out);
+  EXPECT_EQ(std::string(line), std::string("krom7316 ") + version_text() + "\n");
   parse({"--help"});
   EXPECT_NE(std::string(winopt_usage()).find("--scale N|auto"), std::string::npos);
 }
