@@ -20,9 +20,13 @@ KROM_WEB_TEST_PACKAGES=(chromium imagemagick)
 # dpkg-dev: cpack computes the package's dependencies with its dpkg-shlibdeps.
 # libxext-dev, libxrender-dev: the window's shared-memory presents and the server's enlarging.
 # libxss-dev: the screen saver suspended while the window is fullscreen.
+# libwayland-dev ... libdecor-0-plugin-1-cairo: the native Wayland window (the protocols' XML and
+# wayland-scanner, xkbcommon for its keys, libdecor and the plugin that draws its frame where the
+# compositor draws none).
 KROM_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libx11-dev libxext-dev libxrender-dev libxss-dev libasound2-dev
                      libsamplerate0-dev libpng-dev libsndfile1-dev dpkg-dev libavformat-dev libavcodec-dev
-                     libswscale-dev libavutil-dev)
+                     libswscale-dev libavutil-dev libwayland-dev wayland-protocols libwayland-bin libxkbcommon-dev
+                     libdecor-0-dev libdecor-0-plugin-1-cairo)
 # pipewire ... dbus: a private PipeWire beside the private PulseAudio (they install side by side).
 # sway ... x11-xserver-utils: a headless sway with its Xwayland, grim for its screenshots, xhost to
 # let root's clients into the Xwayland of a sway that runs as nobody.
