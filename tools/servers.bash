@@ -14,7 +14,12 @@
 # DIR/home/.asoundrc that sends ALSA's default device to PipeWire through PipeWire's own ALSA
 # plugin (krom_pipewire_alsa in packages.sh), and sets `pipewire_pid` (the server itself) and
 # `pipewire_since` (when it began to take clients, $EPOCHREALTIME).
-# xvfb_stop, pulse_stop and pipewire_stop end them and wait until they have gone (a server is
+# sway_start DIR OUTPUT [xwayland]: a headless sway (package sway) with the pixman renderer and no
+# input devices, its output HEADLESS-1 set by OUTPUT ("3840x2160 scale 2"), with Xwayland only
+# when asked; as root it runs as nobody (sway refuses root), and root's clients reach its socket
+# all the same. Exports WAYLAND_DISPLAY, SWAYSOCK, XDG_RUNTIME_DIR (DIR itself) and DISPLAY (its
+# Xwayland's; unset without one); sets `sway_pid`. DIR's parents must be reachable by nobody.
+# xvfb_stop, pulse_stop, sway_stop and pipewire_stop end them and wait until they have gone (a server is
 # ended by the signal given, default TERM); pipewire_stop --keep-bus leaves the bus running for
 # a server started again on it.
 # listen_start DIR SECONDS: what the running server's sinks play, recorded into DIR/heard.raw
@@ -73,6 +78,48 @@ xvfb_start() {
 xvfb_stop() {
   servers_end TERM "$xvfb_pid"
   xvfb_pid=""
+}
+sway_start() {
+  local d=$1 output=$2 xwayland=disable as=()
+  [ "${3:-}" = xwayland ] && xwayland=enable
+  mkdir -p "$d"
+  chmod 755 "$d"
+  rm -f "$d/env"
+  cat >"$d/config" <<EOF
+output HEADLESS-1 mode ${output}
+xwayland ${xwayland}
+exec printf '%s\n%s\n%s\n' "\$WAYLAND_DISPLAY" "\$SWAYSOCK" "\$DISPLAY" >"$d/env.new" && mv "$d/env.new" "$d/env"
+EOF
+  if [ "$(id -u)" -eq 0 ]; then
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chown -R 65534:65534 "$d"
+  fi
+  env -i "PATH=$PATH" "HOME=$d" "XDG_RUNTIME_DIR=$d" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 "${as[@]}" sway -c "$d/config" >"$d/sway.log" 2>&1 &
+  sway_pid=$!
+  for _ in $(seq 200); do
+    [ -s "$d/env" ] && break
+    kill -0 "$sway_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ ! -s "$d/env" ]; then
+    echo "sway did not start: $(grep '\[ERROR\]' "$d/sway.log" | tail -1) $(tail -1 "$d/sway.log")" >&2
+    return 1
+  fi
+  WAYLAND_DISPLAY=$(sed -n 1p "$d/env")
+  SWAYSOCK=$(sed -n 2p "$d/env")
+  XDG_RUNTIME_DIR=$d
+  export WAYLAND_DISPLAY SWAYSOCK XDG_RUNTIME_DIR
+  if [ -n "$(sed -n 3p "$d/env")" ]; then
+    DISPLAY=$(sed -n 3p "$d/env")
+    export DISPLAY
+  else
+    unset DISPLAY
+  fi
+}
+sway_stop() {
+  servers_end TERM "$sway_pid"
+  sway_pid=""
 }
 pulse_start() {
   local d=$1 socket=${2:-native}

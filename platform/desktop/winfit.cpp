@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -27,6 +30,30 @@ void enlarge_row(const uint8_t* src, int32_t width, int32_t scale, uint8_t* dst)
   }
 }
 
+// Rows of a large picture are copied past the caches: the picture is far larger than they are, is
+// read next by another process (the display server), and a store that bypasses them does not
+// first read the line it overwrites.
+constexpr std::size_t kStreamRowBytes = 4096;
+
+void copy_row(uint8_t* dst, const uint8_t* src, std::size_t n) {
+#if defined(__SSE2__)
+  if (n >= kStreamRowBytes) {
+    // Plain stores up to the first 16-byte boundary of the destination, then whole streamed
+    // blocks, then the tail.
+    const std::size_t head = std::min(n, std::size_t((16 - (reinterpret_cast<std::uintptr_t>(dst) & 15)) & 15));
+    std::memcpy(dst, src, head);
+    std::size_t i = head;
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    }
+    std::memcpy(dst + i, src + i, n - i);
+    return;
+  }
+#endif
+  std::memcpy(dst, src, n);
+}
+
 template <int Bytes>
 void enlarge_rows(const uint8_t* src, int32_t src_stride, int32_t width, int32_t height, int32_t scale,
                   uint8_t* dst, int32_t dst_stride) {
@@ -35,8 +62,12 @@ void enlarge_rows(const uint8_t* src, int32_t src_stride, int32_t width, int32_t
     uint8_t* first = dst;
     enlarge_row<Bytes>(src, width, scale, first);
     dst += dst_stride;
-    for (int32_t k = 1; k < scale; ++k, dst += dst_stride) std::memcpy(dst, first, row_bytes);
+    for (int32_t k = 1; k < scale; ++k, dst += dst_stride) copy_row(dst, first, row_bytes);
   }
+#if defined(__SSE2__)
+  // The streamed stores are seen by everyone before the picture is handed over.
+  if (row_bytes >= kStreamRowBytes) _mm_sfence();
+#endif
 }
 
 bool enlarge_args(const uint8_t* src, int32_t src_stride, int32_t width, int32_t height, int32_t bytes,

@@ -48,6 +48,8 @@ struct WlBuffer {
   bool stale;                // of an old size: destroyed when the compositor releases it
   WinFit framed;             // the picture's place for which the black around it is drawn
   bool framed_valid;
+  uint32_t* shown;           // the frame the buffer's picture holds (rows that match are not
+                             // drawn again); null when it holds none that is known
 };
 
 struct WlKey {
@@ -100,6 +102,7 @@ struct WlState {
   WlBuffer buffers[kWlBuffers];
   Image frame;                           // the last frame presented (its own copy)
   bool frame_new;                        // presented and not drawn yet
+  uint32_t* committed;                   // the frame of the last commit, for its damage
   WlFitBuffer drawn;                     // the buffer size and scale last committed
 
   // The keyboard (wlkbd.cpp).

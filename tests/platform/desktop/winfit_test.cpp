@@ -78,22 +78,31 @@ std::vector<uint8_t> random_bytes(std::size_t n, unsigned seed) {
 }
 
 // Every pixel size and scale on random pixels, with padded rows whose padding stays untouched.
+// Narrow pictures, and wide ones whose rows are copied past the caches (rows of 4096 bytes and
+// more), into rows that start on any byte.
 TEST(WinFitEnlarge, RowCopiesEqualReferenceOnRandomPixels) {
-  const int32_t w = 19, h = 7;
-  for (int32_t bytes = 1; bytes <= 4; ++bytes) {
-    const int32_t src_stride = w * bytes + 3;
-    const std::vector<uint8_t> src = random_bytes(std::size_t(src_stride * h), unsigned(bytes));
-    for (int32_t scale = 1; scale <= 8; ++scale) {
-      const int32_t dst_stride = w * scale * bytes + 5;
-      std::vector<uint8_t> fast(std::size_t(dst_stride * h * scale), 0xaa), slow = fast;
-      ASSERT_TRUE(winfit_enlarge(src.data(), src_stride, w, h, bytes, scale, fast.data(), dst_stride));
-      ASSERT_TRUE(winfit_enlarge_reference(src.data(), src_stride, w, h, bytes, scale, slow.data(), dst_stride));
-      for (std::size_t i = 0; i < fast.size(); ++i) {
-        ASSERT_EQ(fast[i], slow[i]) << bytes << " bytes, scale " << scale << ": first difference at row "
-                                    << i / std::size_t(dst_stride) << ", byte " << i % std::size_t(dst_stride);
+  struct Size {
+    int32_t w, h;
+  };
+  for (const Size size : {Size{19, 7}, Size{300, 3}}) {
+    const int32_t w = size.w, h = size.h;
+    for (int32_t bytes = 1; bytes <= 4; ++bytes) {
+      const int32_t src_stride = w * bytes + 3;
+      const std::vector<uint8_t> src = random_bytes(std::size_t(src_stride * h), unsigned(bytes));
+      for (int32_t scale = 1; scale <= 8; ++scale) {
+        const int32_t dst_stride = w * scale * bytes + 5;
+        std::vector<uint8_t> fast(std::size_t(dst_stride * h * scale + 1), 0xaa), slow = fast;
+        // One byte in: no row starts on a 16-byte boundary.
+        ASSERT_TRUE(winfit_enlarge(src.data(), src_stride, w, h, bytes, scale, fast.data() + 1, dst_stride));
+        ASSERT_TRUE(winfit_enlarge_reference(src.data(), src_stride, w, h, bytes, scale, slow.data() + 1, dst_stride));
+        for (std::size_t i = 0; i < fast.size(); ++i) {
+          ASSERT_EQ(fast[i], slow[i]) << w << " wide, " << bytes << " bytes, scale " << scale
+                                      << ": first difference at byte " << i << " (both values above)";
+        }
+        EXPECT_EQ(fast[0], 0xaa) << "written before the picture";
+        for (int32_t y = 0; y < h * scale; ++y)
+          ASSERT_EQ(fast[std::size_t(y * dst_stride + dst_stride)], 0xaa) << "padding written, row " << y;
       }
-      for (int32_t y = 0; y < h * scale; ++y)
-        ASSERT_EQ(fast[std::size_t(y * dst_stride + dst_stride - 1)], 0xaa) << "padding written, row " << y;
     }
   }
 }

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Measures the CPU use of the demo as a native Wayland window under a private headless sway
+# (pixman renderer) on a 3840 x 2160 output, at output scale 2 and then scale 1: SECONDS (default
+# 30) each of the fixed window, fullscreen (F11), and the window moved to another workspace,
+# where it cannot be seen and the compositor asks it for no frames. The compositor's CPU is
+# printed beside the demo's (it composites the window's buffer onto the output). Without sound,
+# as tools/cpu.sh's window phases. Prints one line per phase with the share of one core, from the
+# processes' user + system ticks in /proc/PID/stat. Usage: tools/wlcpu.sh [BUILD_DIR] [SECONDS]
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+seconds=${2:-30}
+scratch=$(mktemp -d)
+# sway runs as nobody when this runs as root: its folder must be reachable.
+chmod 755 "$scratch"
+dpid=""
+. "$(dirname "$0")/servers.bash"
+cleanup() {
+  [ -n "$dpid" ] && kill "$dpid" 2>/dev/null || true
+  sway_stop
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+hz=$(getconf CLK_TCK)
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+app='[app_id="io.github.krom7316"]'
+
+# The window as sway holds it: "fullscreen_mode WxH" of its rect (logical pixels), or nothing.
+held() {
+  swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(n):
+    if n.get("app_id") == "io.github.krom7316":
+        return n
+    for c in n.get("nodes", []) + n.get("floating_nodes", []):
+        f = walk(c)
+        if f:
+            return f
+n = walk(json.load(sys.stdin))
+if n:
+    print(n.get("fullscreen_mode"), "%dx%d" % (n["rect"]["width"], n["rect"]["height"]))'
+}
+wait_held() {
+  for _ in $(seq 100); do
+    [[ "$(held)" == $1 ]] && return 0
+    sleep 0.1
+  done
+  echo "the window did not become '$1' (it is '$(held)')" >&2
+  exit 1
+}
+measure() {
+  local t0 t1 s0 s1 w0 w1
+  t0=$(ticks "$dpid"); s0=$(ticks "$sway_pid"); w0=$(date +%s.%N)
+  sleep "$seconds"
+  t1=$(ticks "$dpid"); s1=$(ticks "$sway_pid"); w1=$(date +%s.%N)
+  awk -v t="$((t1 - t0))" -v s="$((s1 - s0))" -v hz="$hz" -v w0="$w0" -v w1="$w1" -v name="$1" \
+    'BEGIN { printf "%s\t%.1f%% of one core over %.0f s, compositor %.1f%%\n", name,
+             100 * t / hz / (w1 - w0), w1 - w0, 100 * s / hz / (w1 - w0) }'
+}
+
+for scale in 2 1; do
+  sway_start "$scratch/sway$scale" "3840x2160 scale $scale"
+  PULSE_SERVER=unix:/nonexistent "$build/krom7316" --platform wayland >"$scratch/out" 2>&1 &
+  dpid=$!
+  wait_held "0 *"
+  # Past the start-up (synthesis and the first fade).
+  sleep 5
+  measure "4K output at scale $scale, window 256 x 256 logical ($((256 * scale)) pixels)"
+  # The keyboard appears with wtype's virtual one: a short wait before the key lets the window
+  # bind it first.
+  wtype -s 300 -k F11
+  wait_held "1 *"
+  sleep 1
+  measure "4K output at scale $scale, fullscreen ($(( (2160 / 256) * 256 )) pixels square)"
+  wtype -s 300 -k F11
+  wait_held "0 *"
+  swaymsg "$app move to workspace 2" >/dev/null
+  sleep 1
+  measure "4K output at scale $scale, window on another workspace (not seen)"
+  kill "$dpid"
+  wait "$dpid" 2>/dev/null || true
+  dpid=""
+  sway_stop
+done
