@@ -22,6 +22,13 @@ elif [ -S "$runtime/pulse/native" ] || [ -n "${PULSE_SERVER:-}" ]; then
 else
   echo "Sound: ALSA's default device"
 fi
+# The window: native on a Wayland desktop, else an X window (--platform x11 insists on X, through
+# Xwayland on a Wayland desktop).
+if [ -n "${WAYLAND_DISPLAY:-}${WAYLAND_SOCKET:-}" ]; then
+  echo "Window: native Wayland (where the compositor takes it; ./run.sh --platform x11 for Xwayland)"
+else
+  echo "Window: X11"
+fi
 # The picture at the largest whole multiple that fits in half the screen's height (F11:
 # fullscreen); the script's own arguments follow and win (./run.sh --scale 2, --fullscreen).
 exec build/krom7316 --scale auto "$@"
