@@ -3,7 +3,7 @@
 # window), xdg-decoration (a frame drawn by the compositor), viewporter and fractional-scale
 # (buffers in the output's own pixels at fractional scales), idle-inhibit (no blanking while
 # fullscreen). Where the compositor draws no frame, libdecor draws one.
-pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
+pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client wayland-cursor)
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
 pkg_check_modules(LIBDECOR REQUIRED IMPORTED_TARGET libdecor-0)
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)

@@ -140,6 +140,9 @@ void wlput_draw();
 // A buffer size or scale changed: buffers of the old size are let go.
 void wlput_forget_sizes();
 
+// The seat's pointer (wlptr.cpp), bound when the seat says it has one: the cursor over the window.
+void wlptr_seat_capabilities(uint32_t capabilities);
+
 // WLKBD (wlkbd.cpp): the seat's keyboard, bound when the seat says it has one.
 void wlkbd_seat_capabilities(uint32_t capabilities);
 XKbd* wlkbd_new();

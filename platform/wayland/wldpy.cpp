@@ -78,7 +78,10 @@ const wl_output_listener kOutputListener = {output_geometry, output_mode, output
 void wm_base_ping(void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }
 const xdg_wm_base_listener kWmBaseListener = {wm_base_ping};
 
-void seat_capabilities(void*, wl_seat*, uint32_t capabilities) { wlkbd_seat_capabilities(capabilities); }
+void seat_capabilities(void*, wl_seat*, uint32_t capabilities) {
+  wlkbd_seat_capabilities(capabilities);
+  wlptr_seat_capabilities(capabilities);
+}
 void seat_name(void*, wl_seat*, const char*) {}
 const wl_seat_listener kSeatListener = {seat_capabilities, seat_name};
 
