@@ -68,6 +68,17 @@ constexpr ValueOption kKeep = {"--keep", "--keep needs a file to keep the run in
 constexpr ValueOption kReplay = {"--replay", "--replay needs a run file"};
 constexpr ValueOption kSeed = {"--seed", "--seed needs a value: a whole number from 0 to 4294967295"};
 constexpr ValueOption kWindowId = {"--window-id", "--window-id needs a window id (decimal or 0x hex)"};
+constexpr ValueOption kScale = {"--scale", "--scale needs a value: a whole number from 1 to 8, or auto"};
+constexpr ValueOption kPlatform = {"--platform", "--platform needs a value: x11 or wayland"};
+static_assert(kScaleMax == 8, "the words of --scale name its largest value");
+
+// The window platform --platform names; false for anything else.
+bool read_platform(const char* text, WinPlatform* platform) {
+  if (std::strcmp(text, "x11") == 0) *platform = WinPlatform::x11;
+  else if (std::strcmp(text, "wayland") == 0) *platform = WinPlatform::wayland;
+  else return false;
+  return true;
+}
 
 // The value of `option` at argv[*i], as "--name VALUE" (moving *i to it) or "--name=VALUE"; null
 // when argv[*i] is another argument, and `missing` set when the value is not there.
@@ -109,37 +120,12 @@ WinOptResult winopt_parse(int argc, char* const* argv, WinOptions* options, char
       options->root = true;
       continue;
     }
-    const char* platform = nullptr;
-    if (std::strcmp(arg, "--platform") == 0) {
-      if (i + 1 >= argc) {
-        std::snprintf(message, size, "--platform needs a value: x11 or wayland");
-        return WinOptResult::bad;
-      }
-      platform = argv[++i];
-    } else if (std::strncmp(arg, "--platform=", 11) == 0) {
-      platform = arg + 11;
-    }
-    if (platform && !*platform) {
-      std::snprintf(message, size, "empty value for --platform");
-      return WinOptResult::bad;
-    }
-    if (platform) {
-      if (std::strcmp(platform, "x11") == 0) {
-        options->platform = WinPlatform::x11;
-      } else if (std::strcmp(platform, "wayland") == 0) {
-        options->platform = WinPlatform::wayland;
-      } else {
-        std::snprintf(message, size, "--platform takes x11 or wayland, not %s", quote(platform).c_str());
-        return WinOptResult::bad;
-      }
-      continue;
-    }
     if (std::strcmp(arg, "--sound") == 0) {
       options->sound = true;
       continue;
     }
     bool missing = false;
-    for (const ValueOption* option : {&kKeep, &kReplay, &kSeed, &kWindowId}) {
+    for (const ValueOption* option : {&kKeep, &kReplay, &kSeed, &kWindowId, &kScale, &kPlatform}) {
       const char* text = value_of(*option, argc, argv, &i, &missing);
       if (missing) {
         std::snprintf(message, size, "%s", option->missing);
@@ -161,32 +147,19 @@ WinOptResult winopt_parse(int argc, char* const* argv, WinOptions* options, char
         std::snprintf(message, size, "--window-id takes a window id (decimal or 0x hex), not %s", quote(text).c_str());
         return WinOptResult::bad;
       }
+      if (option == &kScale && !read_scale(text, &options->scale)) {
+        std::snprintf(message, size, "--scale takes a whole number from 1 to %d or auto, not %s", kScaleMax,
+                      quote(text).c_str());
+        return WinOptResult::bad;
+      }
+      if (option == &kPlatform && !read_platform(text, &options->platform)) {
+        std::snprintf(message, size, "--platform takes x11 or wayland, not %s", quote(text).c_str());
+        return WinOptResult::bad;
+      }
       arg = nullptr;
       break;
     }
     if (!arg) continue;
-    const char* value = nullptr;
-    if (std::strcmp(arg, "--scale") == 0) {
-      if (i + 1 >= argc) {
-        std::snprintf(message, size, "--scale needs a value: a whole number from 1 to %d, or auto", kScaleMax);
-        return WinOptResult::bad;
-      }
-      value = argv[++i];
-    } else if (std::strncmp(arg, "--scale=", 8) == 0) {
-      value = arg + 8;
-    }
-    if (value && !*value) {
-      std::snprintf(message, size, "empty value for --scale");
-      return WinOptResult::bad;
-    }
-    if (value) {
-      if (!read_scale(value, &options->scale)) {
-        std::snprintf(message, size, "--scale takes a whole number from 1 to %d or auto, not %s", kScaleMax,
-                      quote(value).c_str());
-        return WinOptResult::bad;
-      }
-      continue;
-    }
     std::snprintf(message, size, "unknown %s %s (see --help)", arg[0] == '-' ? "option" : "argument",
                   quote(arg).c_str());
     return WinOptResult::bad;

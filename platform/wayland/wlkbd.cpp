@@ -54,7 +54,7 @@ void queue_key(const WlKey& key) {
 }
 
 void keymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
-  if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+  if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
     close(fd);
     return;
   }
