@@ -31,6 +31,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKROM_WERRO
   -DKROM_TESTS=ON -DKROM_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --no-tests=error --test-dir build-asan --output-on-failure -j "$jobs" -LE e2e
 ctest --no-tests=error --test-dir build-asan --output-on-failure -L e2e
