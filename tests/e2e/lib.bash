@@ -1,11 +1,13 @@
-# Shared pieces of the end-to-end tests: a private Xvfb, waiting, and failing with a message.
-# Usage in a test: . "$src/tests/e2e/lib.bash"; then e2e_start_x; ...
+# Shared pieces of the end-to-end tests: a private Xvfb or headless sway, waiting, and failing
+# with a message. Usage in a test: . "$src/tests/e2e/lib.bash"; then e2e_start_x; ...
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 scratch=$(mktemp -d)
 xpid=""
 pids=()
+sway_pid=""
+sway_dir=""
 
 fail() {
   echo "FAIL: $*" >&2
@@ -15,9 +17,19 @@ fail() {
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+  e2e_stop_sway
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+
+# A server the test needs (X server, compositor, sound server) cannot start here, for the reason
+# given: the test fails in CI (CI=true), where a test that never runs would pass unseen, and is
+# skipped (status 77) elsewhere.
+e2e_cannot_run() {
+  [ "${CI:-}" = "true" ] && fail "$* (CI=true: not skipped)"
+  echo "$*: skipped"
+  exit 77
+}
 
 # Starts Xvfb on a free display number (screen size $1, default 640x480; depth $2, default 24;
 # further arguments go to Xvfb, e.g. -extension RENDER to leave an extension out) and exports
@@ -50,6 +62,60 @@ e2e_stop_x() {
   xpid=""
 }
 
+# sway refuses to start as root (it will not run where root could be regained): as root the
+# compositor runs as nobody, and root's clients reach its sockets all the same.
+e2e_as_sway=()
+[ "$(id -u)" -eq 0 ] && e2e_as_sway=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+
+# sway's own account of why it could not start (log $1): its last error, else its last line.
+e2e_sway_why() {
+  local log=$1
+  { grep '\[ERROR\]' "$log" | grep -v -e drmGetDevices2 -e drm_lease -e 'Failed to bind socket' | tail -1
+    tail -1 "$log"; } | head -1
+}
+
+# Starts a private headless sway with the configuration lines $2 ("xwayland enable" or "xwayland
+# disable" among them), its output in $scratch/sway-$1.log: its own runtime folder, no input
+# devices, and always the pixman renderer, so that screenshots are exact whatever graphics the
+# machine has. Exports its SWAYSOCK and sets `sway_pid`, `sway_dir` (its runtime folder: the
+# XDG_RUNTIME_DIR of its clients), `wayland` (its WAYLAND_DISPLAY) and `sway_display` (its
+# Xwayland's DISPLAY, empty without one). One sway at a time; e2e_stop_sway ends it.
+e2e_start_sway() {
+  local name=$1 rules=$2 log="$scratch/sway-$1.log"
+  command -v sway >/dev/null || e2e_cannot_run "sway not installed (package sway)"
+  command -v swaymsg >/dev/null || e2e_cannot_run "swaymsg not installed (package sway)"
+  sway_dir=$(mktemp -d)
+  cat >"$sway_dir/config" <<EOF
+$rules
+exec printf '%s\n%s\n%s\n' "\$DISPLAY" "\$SWAYSOCK" "\$WAYLAND_DISPLAY" >"$sway_dir/env.new" && mv "$sway_dir/env.new" "$sway_dir/env"
+EOF
+  [ ${#e2e_as_sway[@]} -gt 0 ] && chown -R 65534:65534 "$sway_dir"
+  env -i "PATH=$PATH" "HOME=$sway_dir" "XDG_RUNTIME_DIR=$sway_dir" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 "${e2e_as_sway[@]}" sway -c "$sway_dir/config" >"$log" 2>&1 &
+  sway_pid=$!
+  for _ in $(seq 200); do
+    [ -s "$sway_dir/env" ] && break
+    kill -0 "$sway_pid" 2>/dev/null || e2e_cannot_run "sway cannot run here: $(e2e_sway_why "$log")"
+    sleep 0.1
+  done
+  [ -s "$sway_dir/env" ] || fail "sway ($name) did not start its programs: $(tail -1 "$log")"
+  sway_display=$(sed -n 1p "$sway_dir/env")
+  SWAYSOCK=$(sed -n 2p "$sway_dir/env")
+  wayland=$(sed -n 3p "$sway_dir/env")
+  export SWAYSOCK
+}
+
+# Ends the sway of e2e_start_sway (when it still runs) and removes its runtime folder.
+e2e_stop_sway() {
+  if [ -n "$sway_pid" ]; then
+    kill "$sway_pid" 2>/dev/null || true
+    wait "$sway_pid" 2>/dev/null || true
+  fi
+  sway_pid=""
+  [ -n "$sway_dir" ] && rm -rf "$sway_dir"
+  sway_dir=""
+}
+
 # Waits for the demo's window (20 s at most) and prints its id. xdotool ends with an X error when
 # a window it looks at goes away meanwhile (a window manager starting makes and drops some), so
 # each search is one look and the wait is here.
@@ -66,9 +132,8 @@ e2e_window() {
 
 # Starts the demo with its standard output and error in $scratch/out$1 and $scratch/err$1 and
 # the environment assignments that follow (VAR=VALUE ...; after a "--", the demo's own
-# arguments), then sets `pid` and `id` (its window), or fails when no window comes. Runs in the
-# calling shell, so that the demo is its child.
-e2e_start_demo() {
+# arguments), and sets `pid`. Runs in the calling shell, so that the demo is its child.
+e2e_launch_demo() {
   local n=$1
   shift
   local assignments=()
@@ -80,6 +145,12 @@ e2e_start_demo() {
   env "${assignments[@]}" "$build/krom7316" "$@" >"$scratch/out$n" 2>"$scratch/err$n" &
   pid=$!
   pids+=("$pid")
+}
+
+# e2e_launch_demo, then sets `id` (its X window), or fails when no window comes.
+e2e_start_demo() {
+  local n=$1
+  e2e_launch_demo "$@"
   id=$(e2e_window) || true
   if [ -z "$id" ]; then
     local state="ended"
@@ -144,18 +215,23 @@ e2e_fit() {
 }
 
 # Succeeds when frame $1 (raw RGB, from e2e_fit) is one of the first $2 presents the recorder
-# makes for the pinned seed (e2e_pin_seed) as a display with channels of $3 bits ("8,8,8",
-# "5,6,5", ...) shows them; prints which. Otherwise fails with the nearest frame's first
-# difference.
+# makes for the pinned seed (e2e_pin_seed), or for seed $4 when given (a demo run with --seed),
+# as a display with channels of $3 bits ("8,8,8", "5,6,5", ...) shows them; prints which.
+# Otherwise fails with the nearest frame's first difference.
 e2e_recorded_frame() {
-  local frame=$1 presents=$2 bits=${3:-8,8,8} s
-  for s in "$pinned_seed" $((pinned_seed + 1)); do
+  local frame=$1 presents=$2 bits=${3:-8,8,8} s seeds why=""
+  if [ -n "${4:-}" ]; then
+    seeds=("$4")
+  else
+    seeds=("$pinned_seed" $((pinned_seed + 1)))
+  fi
+  for s in "${seeds[@]}"; do
     if "$build/krom7316-record" --seed "$s" --frames "$presents" --raw /dev/stdout --quiet |
       python3 "$src/tests/e2e/picture.py" find "$frame" "$bits" >"$scratch/found-$s" 2>&1; then
       echo "seed $s: $(cat "$scratch/found-$s")"
       return 0
     fi
   done
-  fail "the window's picture is not the recorder's: seed $pinned_seed: $(cat "$scratch/found-$pinned_seed");" \
-    "seed $((pinned_seed + 1)): $(cat "$scratch/found-$((pinned_seed + 1))")"
+  for s in "${seeds[@]}"; do why+=" seed $s: $(cat "$scratch/found-$s");"; done
+  fail "the window's picture is not the recorder's:${why%;}"
 }

@@ -5,73 +5,27 @@
 # window fills the tile's inside, and a screenshot of the output (grim) shows there the picture
 # at the largest whole multiple, centred on black, block for block the recorder's frame (seed
 # pinned). ESC ends the show with status 0 each time. Where sway cannot run at all (no Wayland
-# sockets, no headless back end, not installed), the test is skipped with sway's reason.
+# sockets, no headless back end, not installed), the test fails in CI with sway's reason and is
+# skipped elsewhere.
 . "$2/tests/e2e/lib.bash"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0:detect_leaks=0"
-for tool in sway swaymsg Xwayland; do
-  command -v "$tool" >/dev/null || { echo "$tool not installed (packages sway, xwayland): skipped"; exit 77; }
-done
+# The demo goes through Xwayland: no Wayland display of the caller's may draw it natively.
+unset WAYLAND_DISPLAY WAYLAND_SOCKET
+command -v Xwayland >/dev/null || e2e_cannot_run "Xwayland not installed (package xwayland)"
 command -v grim >/dev/null || fail "grim not installed (package grim)"
 e2e_pin_seed
 class=$(sed -n 's/^StartupWMClass=//p' "$src/tools/package/io.github.krom7316.desktop")
 [ -n "$class" ] || fail "the desktop entry has no StartupWMClass"
-# sway refuses to start as root (it will not run where root could be regained): as root the
-# compositor runs as nobody, and its Xwayland is told to let root's clients in.
-as_sway=()
-[ "$(id -u)" -eq 0 ] && as_sway=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-sway_pid=""
-sway_dir=""
-stop_sway() {
-  [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null || true
-  [ -n "$sway_pid" ] && wait "$sway_pid" 2>/dev/null || true
-  sway_pid=""
-  [ -n "$sway_dir" ] && rm -rf "$sway_dir"
-  sway_dir=""
-}
-trap 'stop_sway; cleanup' EXIT
 
-# sway's own account of why it could not start: its last error, else its last line.
-sway_why() {
-  local log=$1
-  { grep '\[ERROR\]' "$log" | grep -v -e drmGetDevices2 -e drm_lease -e 'Failed to bind socket' | tail -1
-    tail -1 "$log"; } | head -1
-}
-
-# Starts sway with the configuration lines $2 (its output in $scratch/sway-$1.log), exports the
-# DISPLAY of its Xwayland and its SWAYSOCK and sets `wayland` (its WAYLAND_DISPLAY), which sway
-# gives the programs it starts. Always the pixman renderer: the screenshots are compared exactly,
-# whatever graphics the machine has.
+# Starts sway with its Xwayland and the configuration lines $2 (e2e_start_sway) and exports that
+# Xwayland's DISPLAY, into which root's clients are let when sway runs as nobody.
 start_sway() {
-  local name=$1 rules=$2 log="$scratch/sway-$1.log"
-  sway_dir=$(mktemp -d)
-  cat >"$sway_dir/config" <<EOF
-xwayland enable
-$rules
-exec printf '%s\n%s\n%s\n' "\$DISPLAY" "\$SWAYSOCK" "\$WAYLAND_DISPLAY" >"$sway_dir/env.new" && mv "$sway_dir/env.new" "$sway_dir/env"
-EOF
-  [ ${#as_sway[@]} -gt 0 ] && chown -R 65534:65534 "$sway_dir"
-  env -i "PATH=$PATH" "HOME=$sway_dir" "XDG_RUNTIME_DIR=$sway_dir" WLR_BACKENDS=headless WLR_RENDERER=pixman \
-    WLR_LIBINPUT_NO_DEVICES=1 "${as_sway[@]}" sway -c "$sway_dir/config" >"$log" 2>&1 &
-  sway_pid=$!
-  for _ in $(seq 200); do
-    [ -s "$sway_dir/env" ] && break
-    if ! kill -0 "$sway_pid" 2>/dev/null; then
-      echo "sway cannot run here: $(sway_why "$log"): skipped"
-      exit 77
-    fi
-    sleep 0.1
-  done
-  [ -s "$sway_dir/env" ] || fail "sway ($name) did not start its programs: $(tail -1 "$log")"
-  DISPLAY=$(sed -n 1p "$sway_dir/env")
-  SWAYSOCK=$(sed -n 2p "$sway_dir/env")
-  wayland=$(sed -n 3p "$sway_dir/env")
-  export DISPLAY SWAYSOCK
-  if [ -z "$DISPLAY" ]; then
-    echo "sway offers no Xwayland here: $(sway_why "$log"): skipped"
-    exit 77
-  fi
-  if [ ${#as_sway[@]} -gt 0 ]; then
-    env -i "PATH=$PATH" "DISPLAY=$DISPLAY" "${as_sway[@]}" xhost "+si:localuser:$(id -un)" >/dev/null ||
+  e2e_start_sway "$1" "xwayland enable
+$2"
+  [ -n "$sway_display" ] || e2e_cannot_run "sway offers no Xwayland here: $(e2e_sway_why "$scratch/sway-$1.log")"
+  export DISPLAY=$sway_display
+  if [ ${#e2e_as_sway[@]} -gt 0 ]; then
+    env -i "PATH=$PATH" "DISPLAY=$DISPLAY" "${e2e_as_sway[@]}" xhost "+si:localuser:$(id -un)" >/dev/null ||
       fail "xhost could not let $(id -un) into sway's Xwayland (package x11-xserver-utils)"
   fi
 }
@@ -126,7 +80,7 @@ held=$(sway_window "$id")
   fail "sway: the X window is not 256 x 256: $(xwininfo -id "$id" | grep -e Width -e Height | tr -d '\n')"
 end_demo floating
 echo "sway: $held"
-stop_sway
+e2e_stop_sway
 
 # Tiled by a rule: the tile is the output, the window its inside, the picture centred in it.
 start_sway tiled "for_window [class=\"$class\"] floating disable"
@@ -163,6 +117,6 @@ done
 [ -n "$fit" ] || fail "sway with the rule: $(e2e_fit "$scratch/tiled.png" /dev/null)"
 echo "sway with the rule: $held, output $output: $fit"
 end_demo tiled
-stop_sway
+e2e_stop_sway
 e2e_recorded_frame "$scratch/tiled.rgb" 1500
 echo "sway test passed"
