@@ -30,10 +30,12 @@ KROM_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libx11-dev libxext-dev lib
 # pipewire ... dbus: a private PipeWire beside the private PulseAudio (they install side by side).
 # sway ... x11-xserver-utils: a headless sway with its Xwayland, grim for its screenshots, xhost to
 # let root's clients into the Xwayland of a sway that runs as nobody.
+# weston, wtype: the native Wayland window under a headless Weston (no xdg-decoration, so libdecor's
+# frame; its screenshooter and scene graph), and keys typed into it under sway by a virtual keyboard.
 KROM_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils alsa-oss faketime sox
                     openbox i3-wm libclang-rt-14-dev clang pulseaudio pulseaudio-utils libasound2-plugins lintian
                     desktop-file-utils appstream file ffmpeg pipewire pipewire-bin pipewire-pulse wireplumber
-                    dbus sway xwayland grim x11-xserver-utils)
+                    dbus sway xwayland grim x11-xserver-utils weston wtype)
 
 # Prints the folder of PipeWire's own ALSA plugin, the route by which ALSA's default device
 # reaches the server on PipeWire desktops. Its package (pipewire-alsa) conflicts with pulseaudio
