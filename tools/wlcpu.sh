@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures the CPU use of the demo as a native Wayland window under a private headless sway
 # (pixman renderer) on a 3840 x 2160 output, at output scale 2 and then scale 1: SECONDS (default
-# 30) each of the fixed window, fullscreen (F11), and the window moved to another workspace,
-# where it cannot be seen and the compositor asks it for no frames. The compositor's CPU is
+# 30) each of the fixed window, fullscreen, and the window moved to another workspace, where it
+# cannot be seen and the compositor asks it for no frames. The compositor's CPU is
 # printed beside the demo's (it composites the window's buffer onto the output). Without sound,
 # as tools/cpu.sh's window phases. Prints one line per phase with the share of one core, from the
 # processes' user + system ticks in /proc/PID/stat. Usage: tools/wlcpu.sh [BUILD_DIR] [SECONDS]
@@ -57,27 +57,26 @@ measure() {
              100 * t / hz / (w1 - w0), w1 - w0, 100 * s / hz / (w1 - w0) }'
 }
 
-for scale in 2 1; do
-  sway_start "$scratch/sway$scale" "3840x2160 scale $scale"
-  PULSE_SERVER=unix:/nonexistent "$build/krom7316" --platform wayland >"$scratch/out" 2>&1 &
+# Each phase is a run of its own from the same seed, measured over the same stretch of the show
+# (the scenes differ in what they cost), so that the phases compare.
+phase() {
+  local name=$1 held=$2
+  shift 2
+  PULSE_SERVER=unix:/nonexistent "$build/krom7316" --platform wayland --seed 7316 "$@" >"$scratch/out" 2>&1 &
   dpid=$!
-  wait_held "0 *"
+  wait_held "$held"
+  [ "$name" = hidden ] && swaymsg "$app move to workspace 2" >/dev/null
   # Past the start-up (synthesis and the first fade).
   sleep 5
-  measure "4K output at scale $scale, window 256 x 256 logical ($((256 * scale)) pixels)"
-  # The keyboard appears with wtype's virtual one: a short wait before the key lets the window
-  # bind it first.
-  wtype -s 300 -k F11
-  wait_held "1 *"
-  sleep 1
-  measure "4K output at scale $scale, fullscreen ($(( (2160 / 256) * 256 )) pixels square)"
-  wtype -s 300 -k F11
-  wait_held "0 *"
-  swaymsg "$app move to workspace 2" >/dev/null
-  sleep 1
-  measure "4K output at scale $scale, window on another workspace (not seen)"
+  measure "4K output at scale $scale, $label"
   kill "$dpid"
   wait "$dpid" 2>/dev/null || true
   dpid=""
+}
+for scale in 2 1; do
+  sway_start "$scratch/sway$scale" "3840x2160 scale $scale"
+  label="window 256 x 256 logical ($((256 * scale)) pixels)" phase window "0 *"
+  label="fullscreen, the frame 8 times (2048 pixels square)" phase fullscreen "1 *" --fullscreen
+  label="window on another workspace (not seen)" phase hidden "0 *"
   sway_stop
 done
