@@ -25,6 +25,7 @@ struct XDpy;
 struct XKbd;
 struct libdecor;
 struct libdecor_frame;
+struct wl_cursor_theme;
 
 constexpr int32_t kWlMaxOutputs = 16;
 constexpr int32_t kWlBuffers = 3;        // drawn in turn; a frame that finds none free is dropped
@@ -89,6 +90,8 @@ struct WlState {
   wl_callback* frame_callback;           // asked with the last commit; null once it has come
 
   // What the compositor's configure events told, and the window as drawn.
+  int32_t pending_w, pending_h;          // xdg_toplevel's configure, until xdg_surface's closes it
+  bool pending_fullscreen;
   bool configured;                       // the first configure has come and been acknowledged
   bool fullscreen;                       // the toplevel's fullscreen state
   bool close_requested;                  // the compositor's close, not yet read by the keys
@@ -116,6 +119,12 @@ struct WlState {
   uint32_t held;                         // the key that repeats (evdev code + 8); 0 for none
   WlKey held_key;
   double next_repeat_us;
+
+  // The pointer (wlptr.cpp): the cursor shown over the window.
+  wl_pointer* pointer;
+  wl_cursor_theme* cursor_theme;
+  int32_t cursor_theme_scale;            // the scale the theme was loaded at
+  wl_surface* cursor_surface;
 
   XDpy* record;
   XKbd* key_record;

@@ -250,19 +250,13 @@ void take_configure(int32_t width, int32_t height, bool fullscreen) {
 }
 
 // xdg-shell: the toplevel's configure comes first, the surface's configure closes it.
-struct PendingConfigure {
-  int32_t width, height;
-  bool fullscreen;
-};
-PendingConfigure pending;
-
 void toplevel_configure(void*, xdg_toplevel*, int32_t width, int32_t height, wl_array* states) {
-  pending.width = width;
-  pending.height = height;
-  pending.fullscreen = false;
+  wl.pending_w = width;
+  wl.pending_h = height;
+  wl.pending_fullscreen = false;
   const uint32_t* state = static_cast<const uint32_t*>(states->data);
   for (std::size_t i = 0; i < states->size / sizeof(uint32_t); ++i)
-    if (state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN) pending.fullscreen = true;
+    if (state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN) wl.pending_fullscreen = true;
 }
 void toplevel_close(void*, xdg_toplevel*) { wl.close_requested = true; }
 // xdg_wm_base is bound at version 1: the bounds and capabilities of later versions never come.
@@ -270,7 +264,7 @@ const xdg_toplevel_listener kToplevelListener = {toplevel_configure, toplevel_cl
 
 void surface_configure(void*, xdg_surface* surface, uint32_t serial) {
   xdg_surface_ack_configure(surface, serial);
-  take_configure(pending.width, pending.height, pending.fullscreen);
+  take_configure(wl.pending_w, wl.pending_h, wl.pending_fullscreen);
 }
 const xdg_surface_listener kXdgSurfaceListener = {surface_configure};
 

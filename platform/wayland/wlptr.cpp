@@ -12,11 +12,6 @@ namespace {
 
 constexpr int32_t kCursorSize = 24;   // the usual size where XCURSOR_SIZE says none
 
-wl_pointer* pointer = nullptr;
-wl_cursor_theme* theme = nullptr;
-int32_t theme_scale = 0;
-wl_surface* cursor_surface = nullptr;
-
 int32_t cursor_size() {
   const char* size = std::getenv("XCURSOR_SIZE");
   const int value = size ? std::atoi(size) : 0;
@@ -25,25 +20,25 @@ int32_t cursor_size() {
 
 // The arrow at `scale`, on the pointer's entry with `serial`; nothing when no theme has one.
 void show_arrow(uint32_t serial, int32_t scale) {
-  if (!theme || theme_scale != scale) {
-    if (theme) wl_cursor_theme_destroy(theme);
-    theme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), cursor_size() * scale, wl.shm);
-    theme_scale = scale;
+  if (!wl.cursor_theme || wl.cursor_theme_scale != scale) {
+    if (wl.cursor_theme) wl_cursor_theme_destroy(wl.cursor_theme);
+    wl.cursor_theme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), cursor_size() * scale, wl.shm);
+    wl.cursor_theme_scale = scale;
   }
-  if (!theme) return;
-  wl_cursor* cursor = wl_cursor_theme_get_cursor(theme, "default");
-  if (!cursor) cursor = wl_cursor_theme_get_cursor(theme, "left_ptr");
+  if (!wl.cursor_theme) return;
+  wl_cursor* cursor = wl_cursor_theme_get_cursor(wl.cursor_theme, "default");
+  if (!cursor) cursor = wl_cursor_theme_get_cursor(wl.cursor_theme, "left_ptr");
   if (!cursor || cursor->image_count < 1) return;
   wl_cursor_image* image = cursor->images[0];
   wl_buffer* buffer = wl_cursor_image_get_buffer(image);
   if (!buffer) return;
-  if (!cursor_surface) cursor_surface = wl_compositor_create_surface(wl.compositor);
-  if (!cursor_surface) return;
-  wl_surface_set_buffer_scale(cursor_surface, scale);
-  wl_surface_attach(cursor_surface, buffer, 0, 0);
-  wl_surface_damage(cursor_surface, 0, 0, INT32_MAX, INT32_MAX);
-  wl_surface_commit(cursor_surface);
-  wl_pointer_set_cursor(pointer, serial, cursor_surface, int32_t(image->hotspot_x) / scale,
+  if (!wl.cursor_surface) wl.cursor_surface = wl_compositor_create_surface(wl.compositor);
+  if (!wl.cursor_surface) return;
+  wl_surface_set_buffer_scale(wl.cursor_surface, scale);
+  wl_surface_attach(wl.cursor_surface, buffer, 0, 0);
+  wl_surface_damage(wl.cursor_surface, 0, 0, INT32_MAX, INT32_MAX);
+  wl_surface_commit(wl.cursor_surface);
+  wl_pointer_set_cursor(wl.pointer, serial, wl.cursor_surface, int32_t(image->hotspot_x) / scale,
                         int32_t(image->hotspot_y) / scale);
 }
 
@@ -66,12 +61,12 @@ const wl_pointer_listener kPointerListener = {enter,       leave,     motion,   
 
 void wlptr_seat_capabilities(uint32_t capabilities) {
   const bool has = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
-  if (has && !pointer) {
-    pointer = wl_seat_get_pointer(wl.seat);
-    wl_pointer_add_listener(pointer, &kPointerListener, nullptr);
-  } else if (!has && pointer) {
-    if (wl_pointer_get_version(pointer) >= WL_POINTER_RELEASE_SINCE_VERSION) wl_pointer_release(pointer);
-    else wl_pointer_destroy(pointer);
-    pointer = nullptr;
+  if (has && !wl.pointer) {
+    wl.pointer = wl_seat_get_pointer(wl.seat);
+    wl_pointer_add_listener(wl.pointer, &kPointerListener, nullptr);
+  } else if (!has && wl.pointer) {
+    if (wl_pointer_get_version(wl.pointer) >= WL_POINTER_RELEASE_SINCE_VERSION) wl_pointer_release(wl.pointer);
+    else wl_pointer_destroy(wl.pointer);
+    wl.pointer = nullptr;
   }
 }
