@@ -59,17 +59,6 @@ end_demo() {
   e2e_wait_exit "$pid" 20
   [ "$status" = "0" ] || fail "$1, ESC: exit status $status; stderr: $(cat "$scratch/err$1")"
 }
-# Starts window manager "$@" and waits until it has taken the screen.
-start_wm() {
-  HOME="$scratch" "$@" >"$scratch/wm.log" 2>&1 &
-  wm=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    kill -0 "$wm" 2>/dev/null || fail "$1 ended: $(tail -3 "$scratch/wm.log")"
-    sleep 0.1
-  done
-  fail "$1 did not start: $(tail -3 "$scratch/wm.log")"
-}
 
 # One round on the current display; $1 names it.
 round() {
@@ -118,7 +107,7 @@ e2e_wait_exit "$pid" 20
 [ "$status" = "0" ] || fail "--root, SIGTERM: exit status $status; stderr: $(cat "$scratch/err-root")"
 echo "--root: the screen saver started"
 
-start_wm openbox --sm-disable
+e2e_start_wm openbox --sm-disable
 round openbox
 stop_wm
 e2e_stop_x

@@ -46,17 +46,8 @@ done
 run_seed() {
   local seed=$1
   mkfifo "$scratch/raw-$seed"
-  python3 -c '
-import hashlib, sys
-size = 256 * 256 * 4
-with open(sys.argv[1], "rb") as raw, open(sys.argv[2], "w") as out:
-    while True:
-        frame = raw.read(size)
-        if not frame: break
-        if len(frame) != size: sys.exit("a frame of %d bytes" % len(frame))
-        out.write(hashlib.sha256(frame).hexdigest() + "\n")
-' "$scratch/raw-$seed" "$scratch/frames-$seed" &
-  local hasher=$!
+  local hasher
+  e2e_hash_frames "$scratch/raw-$seed" "$scratch/frames-$seed"
   "$rec" --seed "$seed" --cycles 2 --keys "$keys" --raw "$scratch/raw-$seed" --wav "$scratch/$seed.wav" \
     >/dev/null || fail "seed $seed: the recorder failed"
   wait "$hasher" || fail "seed $seed: hashing the frames failed"

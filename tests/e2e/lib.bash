@@ -235,3 +235,33 @@ e2e_recorded_frame() {
   for s in "${seeds[@]}"; do why+=" seed $s: $(cat "$scratch/found-$s");"; done
   fail "the window's picture is not the recorder's:${why%;}"
 }
+
+# Starts window manager "$@" (its output in $scratch/wm.log, its pid in `wm`) and waits until it
+# has taken the screen (its _NET_SUPPORTING_WM_CHECK window on the root).
+e2e_start_wm() {
+  HOME="$scratch" "$@" >"$scratch/wm.log" 2>&1 &
+  wm=$!
+  pids+=("$wm")
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$wm" 2>/dev/null || fail "$1 ended: $(tail -3 "$scratch/wm.log")"
+    sleep 0.1
+  done
+  fail "$1 did not start: $(tail -3 "$scratch/wm.log")"
+}
+
+# Reads 256 x 256 frames of raw words from FIFO $1 in the background and writes their SHA-256,
+# one a line, to $2; sets `hasher` (its pid, which fails on a frame cut short).
+e2e_hash_frames() {
+  python3 -c '
+import hashlib, sys
+size = 256 * 256 * 4
+with open(sys.argv[1], "rb") as raw, open(sys.argv[2], "w") as out:
+    while True:
+        frame = raw.read(size)
+        if not frame: break
+        if len(frame) != size: sys.exit("a frame of %d bytes" % len(frame))
+        out.write(hashlib.sha256(frame).hexdigest() + "\n")
+' "$1" "$2" &
+  hasher=$!
+}

@@ -15,16 +15,8 @@ args=(--seed 5 --frames 2400 --keys 520:8,1200:5,1700:6 --quiet)
 capture() {
   local name=$1 mode=$2
   mkfifo "$scratch/raw-$name"
-  python3 -c '
-import hashlib, sys
-size = 256 * 256 * 4
-with open(sys.argv[1], "rb") as raw, open(sys.argv[2], "w") as out:
-    while True:
-        frame = raw.read(size)
-        if not frame: break
-        out.write(hashlib.sha256(frame).hexdigest() + "\n")
-' "$scratch/raw-$name" "$scratch/$name" &
-  local hasher=$!
+  local hasher
+  e2e_hash_frames "$scratch/raw-$name" "$scratch/$name"
   "$rec" "${args[@]}" --raw "$scratch/raw-$name" &
   local pid=$!
   pids+=("$pid")

@@ -31,18 +31,6 @@ wait_geometry() {
   fail "$3: window $(geometry "$1"), want $2"
 }
 count() { tail -n +$(($3 + 1)) "$1" | grep -c "^$2" || true; }
-# Starts window manager "$@" (its output in $scratch/wm.log) and waits until it has taken the
-# screen (its _NET_SUPPORTING_WM_CHECK window on the root).
-start_wm() {
-  HOME="$scratch" "$@" >"$scratch/wm.log" 2>&1 &
-  wm=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    kill -0 "$wm" 2>/dev/null || fail "$1 ended: $(tail -3 "$scratch/wm.log")"
-    sleep 0.1
-  done
-  fail "$1 did not start: $(tail -3 "$scratch/wm.log")"
-}
 end_demo() {
   xdotool key --window "$id" Escape
   e2e_wait_exit "$pid" 20
@@ -51,7 +39,7 @@ end_demo() {
 
 # openbox: F11 there and back.
 e2e_start_x 1280x1024
-start_wm openbox --sm-disable
+e2e_start_wm openbox --sm-disable
 e2e_start_demo openbox PULSE_SERVER=unix:/nonexistent
 wait_geometry "$id" 256x256 "openbox"
 xdotool key --window "$id" F11
@@ -82,7 +70,7 @@ e2e_stop_x
 
 # i3: floated, and what it is told.
 e2e_start_x 1280x800
-start_wm i3 -c /dev/null
+e2e_start_wm i3 -c /dev/null
 e2e_start_demo i3 PULSE_SERVER=unix:/nonexistent
 wait_geometry "$id" 256x256 "i3"
 sleep 1
@@ -124,7 +112,7 @@ stop_wm
 
 # i3 with a rule that tiles the window anyway.
 printf '# i3 config file (v4)\nfor_window [class="^%s$"] floating disable\n' "$class" >"$scratch/i3.conf"
-start_wm i3 -c "$scratch/i3.conf"
+e2e_start_wm i3 -c "$scratch/i3.conf"
 log="$scratch/xcount"
 e2e_start_demo tiled "${pinned[@]}" "LD_PRELOAD=$xcount $pinned_preload" "KROM_XCOUNT=$log" PULSE_SERVER=unix:/nonexistent
 sleep 3
