@@ -3,8 +3,10 @@
 # TCP, so the window takes it for a remote one. Its presents go in XPutImage requests (no shared
 # memory), none waits for the server, and a fade's steps go only while the server keeps up, so
 # the 1500-frame vector scene keeps at least 49 frames a second, and the fades into it and out of
-# it take at most 100 ms longer than the fade into it on the local display (krom-test-framelog.so
-# logs each put and each frame-pacing sleep). This machine stalls now and then for tens of
+# it take at most 250 ms longer than the fade into it on the local display (krom-test-framelog.so
+# logs each put and each frame-pacing sleep). A fade that waited on the server took 5 to 11 s
+# here; the margin is wide of what a fade's own work varies by in the sanitizer build, where the
+# vector scene's fade took 173 ms against the intro's 70 ms on the local display. This machine stalls now and then for tens of
 # milliseconds, and more under other work, which costs the show frames wherever it is shown: a
 # reference process that only sleeps 2 ms at a time notes when it did not run, and that time is
 # taken out of the figures judged (both are printed).
@@ -135,8 +137,8 @@ awk -v f="$steady_fps" 'BEGIN { exit !(f >= 49) }' ||
   fail "through the proxy: $steady_fps frames a second without the machine's stalls, want at least 49"
 for f in "intro's:$fade:$stalled" "vector scene's:$next:$next_stalled"; do
   IFS=: read -r what ms stalls <<<"$f"
-  [ $((ms - stalls)) -le $((local_fade - local_stalled + 100)) ] ||
+  [ $((ms - stalls)) -le $((local_fade - local_stalled + 250)) ] ||
     fail "through the proxy: the $what fade $ms ms ($stalls ms stalls), the intro's on the local display" \
-      "$local_fade ms ($local_stalled ms stalls): at most 100 ms more"
+      "$local_fade ms ($local_stalled ms stalls): at most 250 ms more"
 done
 echo "remote display test passed"
