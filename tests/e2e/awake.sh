@@ -10,13 +10,7 @@ command -v openbox >/dev/null || fail "openbox not installed (package openbox)"
 command -v xset >/dev/null || fail "xset not installed (package x11-xserver-utils)"
 xss="$build/krom-test-xssstate"
 [ -x "$xss" ] || fail "$xss not built"
-wm=""
-stop_wm() {
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-  [ -n "$wm" ] && wait "$wm" 2>/dev/null || true
-  wm=""
-}
-trap 'stop_wm; cleanup' EXIT
+trap 'e2e_stop_wm; cleanup' EXIT
 
 screen=640x480
 geometry() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
@@ -109,7 +103,7 @@ echo "--root: the screen saver started"
 
 e2e_start_wm openbox --sm-disable
 round openbox
-stop_wm
+e2e_stop_wm
 e2e_stop_x
 
 # A server without the screen saver extension: fullscreen goes on and off as before, and the show

@@ -237,7 +237,13 @@ e2e_recorded_frame() {
 }
 
 # Starts window manager "$@" (its output in $scratch/wm.log, its pid in `wm`) and waits until it
-# has taken the screen (its _NET_SUPPORTING_WM_CHECK window on the root).
+# has taken the screen (its _NET_SUPPORTING_WM_CHECK window on the root); e2e_stop_wm ends it.
+wm=""
+e2e_stop_wm() {
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
+  [ -n "$wm" ] && wait "$wm" 2>/dev/null || true
+  wm=""
+}
 e2e_start_wm() {
   HOME="$scratch" "$@" >"$scratch/wm.log" 2>&1 &
   wm=$!

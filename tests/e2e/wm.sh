@@ -14,13 +14,7 @@ xcount="$build/krom-test-xcount.so"
 [ -f "$xcount" ] || fail "$xcount not built"
 class=$(sed -n 's/^StartupWMClass=//p' "$src/tools/package/io.github.krom7316.desktop")
 [ -n "$class" ] || fail "the desktop entry has no StartupWMClass"
-wm=""
-stop_wm() {
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-  [ -n "$wm" ] && wait "$wm" 2>/dev/null || true
-  wm=""
-}
-trap 'stop_wm; cleanup' EXIT
+trap 'e2e_stop_wm; cleanup' EXIT
 
 geometry() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
 wait_geometry() {
@@ -65,7 +59,7 @@ xdotool key --window "$id" F11
 wait_geometry "$id" 256x256 "openbox, --fullscreen and F11"
 end_demo openbox-full
 echo "openbox: --fullscreen starts fullscreen, F11 gives the 256 x 256 window"
-stop_wm
+e2e_stop_wm
 e2e_stop_x
 
 # i3: floated, and what it is told.
@@ -108,7 +102,7 @@ print("icon: sizes %s, each the installed picture" % sizes)
 PY
 end_demo i3
 echo "i3: floating at 256 x 256, class $class, name, pid, machine, fixed size, icon"
-stop_wm
+e2e_stop_wm
 
 # i3 with a rule that tiles the window anyway.
 printf '# i3 config file (v4)\nfor_window [class="^%s$"] floating disable\n' "$class" >"$scratch/i3.conf"
@@ -133,7 +127,7 @@ import -window "$id" "$scratch/tiled.png"
 e2e_fit "$scratch/tiled.png" "$scratch/tiled.rgb" >"$scratch/fit" || fail "i3 tiled: $(cat "$scratch/fit")"
 echo "i3 tiled at $(geometry "$id"): $(cat "$scratch/fit"), $asked resize requests in all, none while running"
 end_demo tiled
-stop_wm
+e2e_stop_wm
 e2e_stop_x
 e2e_recorded_frame "$scratch/tiled.rgb" 1500
 echo "wm test passed"
