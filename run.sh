@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 . tools/packages.sh
 krom_install "${KROM_BUILD_PACKAGES[@]}"
 # build/ is also the by-hand build of the README (tests there only when GoogleTest is installed);
-# ./test.sh builds in build-test/ and build-asan/.
+# ./test.sh builds in build-test/, build-asan/, build-web/ and build-tsan/.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target krom7316 krom7316-record
 

@@ -96,7 +96,7 @@ Sample* new_sample(int32_t n) {
 
 // The fade passes multiply 32-bit lanes, which the x86-64 baseline (SSE2) has no instruction for
 // (it takes several); where the processor has AVX2 a copy compiled for it is chosen once at load.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__) && !defined(KROM_NO_TARGET_CLONES)
 #define SOUND_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
 #else
 #define SOUND_VECTOR_CLONES

@@ -6,8 +6,11 @@ Usage: heard.py CAPTURE.raw FRAMELOG [--ref REFERENCE.raw] [--end SECONDS] [--re
 CAPTURE.raw is what the server played (signed 16-bit mono at 44100). Its time line is tied to
 the frame log's by the music's start: the first pattern is made on the intro's 160th frame and
 heard from the next frame's block on, one buffer's latency (about 0.1 s) after that frame.
-FRAMELOG holds one line per frame-pacing sleep of the demo ("S <monotonic seconds>") and one per
-image put to the window ("P <seconds>"); a scene change is a fade, a run of at least 200 puts
+FRAMELOG holds one line per frame-pacing sleep of the demo ("S <monotonic seconds>
+<microseconds> <microseconds>", the figures how long the machine held the frame loop's thread up
+since the sleep before, waiting, ready, for a core, or its core taken by the host, and the most it
+held any one of the show's threads so) and one per image put
+to the window ("P <seconds>"); a scene change is a fade, a run of at least 200 puts
 without a sleep, and lasts from the last sleep before it to the first after. It also holds the
 device buffer of each configuration of the sound device ("L <seconds> <frames>"), each
 underrun the program was told of ("U <seconds>") and, once a second, the most sound it kept
@@ -15,7 +18,15 @@ queued at the device in that second ("D <seconds> <frames>"); they are reported,
 
 REFERENCE.raw is what the same server played, at the same time, of a steady tone from a client
 with the show's starting buffer. A tone has no silence of its own, so a run of zeros in it is a
-stall of the machine or the server, which every client of a small buffer meets. The two
+stall of the machine or the server, which every client of a small buffer meets. The show has a
+stall of its own that the tone does not share: its frame loop held up by the machine on its core
+alone (a frame at least HOLDUP_LEAST late, all but OWN_LIMIT of it the machine's), which runs the
+stream short; a ramped gap near one (within the same tolerance) is the machine's as well. So is
+any gap around which (within the same tolerance) the machine held the show's threads, the one
+that feeds the device or the sound library's, at least HOLDUP_LEAST, and that lasted no longer
+than that and REFILL_MOST: such a thread held up longer than the sound queued at the device
+lasts lets the server run dry, cut, though the tone's client on another core loses nothing. The
+two
 recorders are stopped by one signal, so the recordings end together and their time lines are
 tied at the ends.
 
@@ -28,7 +39,9 @@ Prints the figures; with --check, exits 1 when the music did not start, when a r
 of 0.5 ms or more lies inside a scene once the first 45 s of music have played, or when a pause
 at a scene change is cut instead of ramped (a sample next to the silence above 64) or lasts
 longer than the change plus 100 ms; unless that silence overlaps a stall of the reference
-(widened by the show's largest buffer either way), which is the machine's and only counted. A
+(widened by the show's largest buffer either way), or is ramped and overlaps a hold-up of the
+frame loop (widened as much), or the machine held the show's threads around it long enough,
+which is the machine's and only counted. A
 ramped pause that is too long only because the show takes back, in the silence between scenes,
 the sound it lost to a stall it rode out (a stall of the reference within RESTORE_WINDOW before
 it), is the machine's too.
@@ -69,6 +82,18 @@ RESTORE_WINDOW = 35.0
 REOPEN_LIMIT = 1.2
 RETURN_LIMIT = 0.4
 RAMP_SAMPLES = 8
+# A frame loop held up: from one frame's sleep to the next at least this long (a frame is 20 ms,
+# and the device plays on from what it holds for a while), with no more than OWN_LIMIT of it
+# left once the machine's share is taken away: the program's own work and waits.
+HOLDUP_LEAST = 0.04
+OWN_LIMIT = 0.04
+# A machine that is only busy keeps a thread waiting for a core a millisecond or two now and then;
+# the host takes a core in clock ticks of 10 ms.
+HELD_FLOOR = 0.005
+# A thread that feeds the device held up longer than the sound queued there lasts lets it run dry
+# for the rest of the hold-up; the feeder that finds it so raises its target (to 200 ms at most)
+# and fills the device with that much silence before the music goes on.
+REFILL_MOST = 0.2
 # The music's own runs of zeros in its first seconds (few voices) last up to about 1.4 ms; a
 # device that ran dry is silent for a write (20 ms) or more.
 EARLY_GAP = 220         # 5 ms
@@ -108,6 +133,26 @@ def classify(show_gaps, ref_gaps, tolerance):
     return found
 
 
+def holdups(held):
+    """The frame loop's hold-ups by the machine, from its sleeps as (seconds, machine's share since
+    the sleep before): (start, length) of each stretch between two sleeps that lasted at least
+    HOLDUP_LEAST with at most OWN_LIMIT of it not the machine's."""
+    found = []
+    for (t0, _), (t1, machine) in zip(held, held[1:]):
+        if t1 - t0 >= HOLDUP_LEAST and t1 - t0 - machine <= OWN_LIMIT:
+            found.append((t0, t1 - t0))
+    return found
+
+
+def threads_held(held_any, start, end, tolerance):
+    """How long the machine held the show's threads from start to end, widened by tolerance either
+    way: over the frames in it, the sum of the most it held any one thread in each (a thread's
+    wait for a core is counted when it gets one, at the end of the wait), leaving out the frames in
+    which that was under HELD_FLOOR: the ordinary waits of a busy machine, which over a long
+    stretch add up to as much as a real hold-up."""
+    return sum(d for t, d in held_any if start - tolerance <= t <= end + tolerance and d >= HELD_FLOOR)
+
+
 def stall_before(t, ref_gaps, window):
     """The latest reference gap that ended within window seconds before t (or overlaps t), or None."""
     before = [r for r in ref_gaps if r[0] <= t and t - (r[0] + r[1]) <= window]
@@ -141,8 +186,10 @@ def music_return(audio, t0, since, opened):
 
 def parse_log(lines):
     """The frame log's sleeps and puts as (kind, seconds), the device buffers as (seconds, frames),
-    the underruns' times and the sound queued at the device as (seconds, frames)."""
-    events, buffers, underruns, queued = [], [], [], []
+    the underruns' times, the sound queued at the device as (seconds, frames) and, for the sleeps
+    that give them, the machine's share of the frame loop's time since the sleep before and the
+    most of it of any one of the show's threads, each as (seconds, seconds)."""
+    events, buffers, underruns, queued, held, held_any = [], [], [], [], [], []
     for line in lines:
         fields = line.split()
         if not fields:
@@ -150,13 +197,17 @@ def parse_log(lines):
         kind, t = fields[0], float(fields[1])
         if kind in ("S", "P"):
             events.append((kind, t))
+            if kind == "S" and len(fields) > 2:
+                held.append((t, int(fields[2]) / 1e6))
+            if kind == "S" and len(fields) > 3:
+                held_any.append((t, int(fields[3]) / 1e6))
         elif kind == "L":
             buffers.append((t, int(fields[2])))
         elif kind == "U":
             underruns.append(t)
         elif kind == "D":
             queued.append((t, int(fields[2])))
-    return events, buffers, underruns, queued
+    return events, buffers, underruns, queued, held, held_any
 
 
 def main():
@@ -182,7 +233,7 @@ def main():
     with open(args[0], "rb") as f:
         audio.frombytes(f.read())
     with open(args[1]) as f:
-        events, buffers, underruns, queued = parse_log(f)
+        events, buffers, underruns, queued, held, held_any = parse_log(f)
     ref = array.array("h")
     if ref_path:
         with open(ref_path, "rb") as f:
@@ -247,13 +298,31 @@ def main():
     else:
         ref_gaps = []
         print("machine stalls: not known (no reference recorded); every gap counts as the show's")
+    # The frame loop's hold-ups by the machine, on the same time line: tied at the capture's end
+    # where that is known, closer than the music's start (whose first notes may rise from silence).
+    tied = t0 if cap_end is None else cap_end - len(audio) / RATE
+    held_up = [(t - tied, d) for t, d in holdups(held) if tied <= t <= tied + len(audio) / RATE]
+    if held:
+        print("the frame loop held up by the machine (a frame %.0f ms late or more, all but %.0f ms of it the"
+              " machine's): %d%s" % (HOLDUP_LEAST * 1000, OWN_LIMIT * 1000, len(held_up),
+                                     "".join("\n  at %.3f s: %.1f ms" % (t, d * 1000) for t, d in held_up[:10])))
+    else:
+        print("the frame loop held up by the machine: not known (the frame log does not say)")
+    threads_any = [(t - tied, d) for t, d in held_any]
+    if held_any:
+        long_held = [(t, d) for t, d in threads_any if d >= HOLDUP_LEAST and 0 <= t <= len(audio) / RATE]
+        print("a thread of the show's held up by the machine (%.0f ms or more between two frames): %d%s"
+              % (HOLDUP_LEAST * 1000, len(long_held),
+                 "".join("\n  by %.3f s: %.1f ms" % (t, d * 1000) for t, d in long_held[:10])))
 
     # Gaps from the judged start on; before the first 45 s of music (after a restart) only long ones.
     gaps = [(start, length) for start, length in zero_runs(audio, max(first, int((judge_from - t0) * RATE), 1))
             if start + length < len(audio) and (t0 + start / RATE >= music + SETTLE or length >= EARLY_GAP)]
     machine = classify([(s / RATE, n / RATE) for s, n in gaps], ref_gaps, STALL_TOLERANCE)
+    # A frame loop held up runs the stream short, and the sound then fades out and in: a ramped gap.
+    loop = classify([(s / RATE, n / RATE) for s, n in gaps], held_up, STALL_TOLERANCE)
     inside, unramped, pauses, excused, offsets = [], 0, [], [], []
-    for (start, length), stall in zip(gaps, machine):
+    for (start, length), stall, hold in zip(gaps, machine, loop):
         t = t0 + start / RATE
         d = length / RATE
         prev, nxt = audio[start - 1], audio[start + length]
@@ -276,9 +345,16 @@ def main():
                              % (t - t0, d * 1000, (change[1] - change[0]) * 1000))
         if stall is None and change is not None and ramped and wrong:
             stall = stall_before(start / RATE, ref_gaps, RESTORE_WINDOW)
-        if stall is not None:
+        took = threads_held(threads_any, start / RATE, (start + length) / RATE, STALL_TOLERANCE)
+        why = ("reference: %.1f ms at %.3f s" % (stall[1] * 1000, stall[0]) if stall is not None else
+               "the frame loop held up %.1f ms at %.3f s" % (hold[1] * 1000, hold[0]) if hold is not None and ramped
+               else "the show's threads held up %.1f ms around it" % (took * 1000)
+               if held_any and took >= HOLDUP_LEAST and d <= took + REFILL_MOST else None)
+        if held_any:
+            wrong = [w + "; the machine held the show's threads %.1f ms around it" % (took * 1000) for w in wrong]
+        if why is not None:
             if wrong or not ramped:
-                excused.append((t - t0, d, "at a scene change" if change else "inside a scene", ramped, stall))
+                excused.append((t - t0, d, "at a scene change" if change else "inside a scene", ramped, why))
             continue
         unramped += 0 if ramped else 1
         if change is None:
@@ -294,9 +370,8 @@ def main():
         "from the music's return (gaps of %.0f ms or more before the first %.0f s of music)"
         % (EARLY_GAP / RATE * 1000, SETTLE), in_scenes))
     print("the show's gaps at the machine's stalls (not judged): %d%s" % (
-        len(excused), "".join("\n  at %.3f s: %.1f ms %s%s (reference: %.1f ms at %.3f s)"
-                              % (t, d * 1000, where, "" if ramped else ", cut", s[1] * 1000, s[0])
-                              for t, d, where, ramped, s in excused)))
+        len(excused), "".join("\n  at %.3f s: %.1f ms %s%s (%s)" % (t, d * 1000, where, "" if ramped else ", cut", why)
+                              for t, d, where, ramped, why in excused)))
     print("the show's own underruns inside scenes: %d (%.2f per minute)" % (len(inside), len(inside) / minutes))
     print("the show's own clicks (silence entered or left without a ramp): %d (%.2f per minute)"
           % (unramped, unramped / minutes))

@@ -5,7 +5,9 @@
 # scene changes, the frame rate over the 1500-frame vector scene, and the demo's CPU use.
 # Beside the show a steady tone plays to a second sink of the same server from a client with the
 # show's starting buffer; its silences are the machine's stalls, which the show's gaps are laid
-# against (tools/heard.py).
+# against (tools/heard.py), as are the hold-ups by the machine of the frame loop and of the
+# show's other threads that the frame log records (a thread waiting for its core, or the core
+# taken by the host).
 # Usage: tools/heard.sh [--check] [--pipewire] [--load build|busy] [BUILD_DIR] [SECONDS]
 #        (default build, 100 s)
 # With --check the exit status says whether what was heard passes (see tools/heard.py);

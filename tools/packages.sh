@@ -13,29 +13,42 @@ krom_install() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# The browser build (tools/web.sh) and its test in headless Chromium (tools/web.sh --test).
+# The browser build (tools/web.sh) and its test (tools/web.sh --test) in headless Chromium,
+# Firefox ESR and WebKitGTK's MiniBrowser (through WebKitWebDriver, on Xvfb), each playing to a
+# private PulseAudio server.
 KROM_WEB_PACKAGES=(emscripten cmake ninja-build python3)
-KROM_WEB_TEST_PACKAGES=(chromium imagemagick)
+KROM_WEB_TEST_PACKAGES=(chromium imagemagick firefox-esr webkit2gtk-driver xvfb pulseaudio pulseaudio-utils)
 
 # dpkg-dev: cpack computes the package's dependencies with its dpkg-shlibdeps.
 # libxext-dev, libxrender-dev: the window's shared-memory presents and the server's enlarging.
 # libxss-dev: the screen saver suspended while the window is fullscreen.
+# libx11-xcb-dev: XCB on Xlib's connection, the window manager's properties read without waiting.
 # libwayland-dev ... libdecor-0-plugin-1-cairo: the native Wayland window (the protocols' XML and
 # wayland-scanner, xkbcommon for its keys, libdecor and the plugin that draws its frame where the
 # compositor draws none).
-KROM_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libx11-dev libxext-dev libxrender-dev libxss-dev libasound2-dev
-                     libsamplerate0-dev libpng-dev libsndfile1-dev dpkg-dev libavformat-dev libavcodec-dev
+# libsystemd-dev: sd-bus, the desktop asked over the session bus to keep the screen awake.
+KROM_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libx11-dev libxext-dev libxrender-dev libxss-dev libx11-xcb-dev
+                     libasound2-dev libsamplerate0-dev libpng-dev libsndfile1-dev dpkg-dev libavformat-dev libavcodec-dev
                      libswscale-dev libavutil-dev libwayland-dev wayland-protocols libwayland-bin libxkbcommon-dev
-                     libdecor-0-dev libdecor-0-plugin-1-cairo)
+                     libdecor-0-dev libdecor-0-plugin-1-cairo libsystemd-dev)
 # pipewire ... dbus: a private PipeWire beside the private PulseAudio (they install side by side).
 # sway ... x11-xserver-utils: a headless sway with its Xwayland, grim for its screenshots, xhost to
 # let root's clients into the Xwayland of a sway that runs as nobody.
+# xfce4-power-manager: a real power manager asked to keep the display on while fullscreen.
+# mutter ... gstreamer1.0-plugins-base: GNOME's compositor, headless, for the native Wayland window
+# asking the desktop over D-Bus; keys typed through its RemoteDesktop interface, screenshots taken
+# from its ScreenCast's PipeWire stream by GStreamer.
 # weston, wtype: the native Wayland window under a headless Weston (no xdg-decoration, so libdecor's
 # frame; its screenshooter and scene graph), and keys typed into it under sway by a virtual keyboard.
+# adwaita-icon-theme: the cursor theme of the arrow over the native Wayland window under sway.
+# kwin-wayland (with python3-dbus for its ScreenShot2 interface): the native Wayland window at a
+# fractional scale, under a headless KWin.
 KROM_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils alsa-oss faketime sox
                     openbox i3-wm libclang-rt-14-dev clang pulseaudio pulseaudio-utils libasound2-plugins lintian
                     desktop-file-utils appstream file ffmpeg pipewire pipewire-bin pipewire-pulse wireplumber
-                    dbus sway xwayland grim x11-xserver-utils weston wtype)
+                    dbus sway xwayland grim x11-xserver-utils weston wtype adwaita-icon-theme
+                    xfce4-power-manager mutter kwin-wayland
+                    python3-dbus python3-gi gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base)
 
 # Prints the folder of PipeWire's own ALSA plugin, the route by which ALSA's default device
 # reaches the server on PipeWire desktops. Its package (pipewire-alsa) conflicts with pulseaudio

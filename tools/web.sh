@@ -4,7 +4,7 @@
 #   tools/web.sh [PORT]    build and serve until Ctrl-C (port 8016 by default)
 #   tools/web.sh --build   build only
 #   tools/web.sh --test    build, run the core's unit tests under node, then check the page in
-#                          headless Chromium
+#                          headless Chromium, Firefox ESR and WebKitGTK
 #   tools/web.sh --bench   build, then print the page's size, start time and frame work
 #   tools/web.sh --heard [SECONDS]
 #                          build, then play the page in real time (120 s by default) and print
@@ -31,15 +31,16 @@ case "${1:-}" in
     ;;
   --test|--bench|--heard)
     krom_install "${KROM_WEB_TEST_PACKAGES[@]}"
-    # playwright-core drives Debian's chromium; it downloads no browser.
+    # playwright-core drives Debian's chromium, puppeteer-core Debian's firefox-esr; neither
+    # downloads a browser.
     # Debian's npm only where node came without one (this machine's node brings its own).
     command -v npm >/dev/null || krom_install npm
     command -v npm >/dev/null || { echo "tools/web.sh: the browser test needs npm" >&2; exit 1; }
     modules="$web/test-node"
-    if [ ! -d "$modules/node_modules/playwright-core" ]; then
+    if [ ! -d "$modules/node_modules/playwright-core" ] || [ ! -d "$modules/node_modules/puppeteer-core" ]; then
       mkdir -p "$modules"
-      npm install --prefix "$modules" --no-audit --no-fund --silent playwright-core@1 >/dev/null \
-        || { echo "tools/web.sh: npm could not install playwright-core" >&2; exit 1; }
+      npm install --prefix "$modules" --no-audit --no-fund --silent playwright-core@1 puppeteer-core@25 >/dev/null \
+        || { echo "tools/web.sh: npm could not install playwright-core and puppeteer-core" >&2; exit 1; }
     fi
     if [ "$1" = "--test" ]; then
       ctest --no-tests=error --test-dir "$web" --output-on-failure -j "$(nproc)"

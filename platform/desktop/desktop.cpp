@@ -1,13 +1,16 @@
 // The platform seam of the desktop program: its options (winopt), the window platform it chooses
 // (Wayland where the desktop offers it, else X11, or the one --platform names), wall-clock
 // sleeping, the time as seed, and the sound output (the OSS device, else ALSA); a kept or
-// replayed run (runkeep) has a say in the seed, the sound's block, the keys and the status. A
-// screen saver's graphics (--root, --window-id) play silently unless asked, and end on SIGTERM.
+// replayed run (runkeep) has a say in the seed, the sound's block, the keys and the status; while
+// the show's own window is fullscreen the desktop is asked over D-Bus to keep the screen awake
+// (deskawake). A screen saver's graphics (--root, --window-id) play silently unless asked, and end
+// on SIGTERM.
 #include "platform/platform.h"
 #include "image/img.h"
 #include "platform/snddev.h"
 #include "platform/xdpy.h"
 #include "platform/xkbd.h"
+#include "platform/desktop/deskawake.h"
 #include "platform/desktop/deskwin.h"
 #include "platform/desktop/runkeep.h"
 #include "platform/desktop/winopt.h"
@@ -27,11 +30,13 @@
 namespace {
 
 // The desktop program's own state: what the command line chose, the window platform serving the
-// show, and the sound output (told when the picture fades; closed only as the process ends).
+// show, the sound output (told when the picture fades; closed only as the process ends), and the
+// desktop asked to keep the screen awake while the show's own window is fullscreen.
 struct Desktop {
   WinOptions options;
   const DeskWindow* window;
   SndDev* sound;
+  DeskAwake* awake;
 };
 Desktop desk;
 
@@ -53,11 +58,21 @@ const DeskWindow* choose_window() {
                     std::getenv("DISPLAY"), &chosen, message, sizeof message) != WinOptResult::run)
     refuse(2, message);
   const bool forced = desk.options.platform != WinPlatform::automatic;
+  const WinOptions& o = desk.options;
   if (chosen == WinPlatform::wayland) {
-    if (wl_window.connect(forced, message, sizeof message)) return &wl_window;
+    if (wl_window.connect(forced, message, sizeof message)) {
+      winopt_say(o, "platform: wayland (%s)", forced ? "--platform wayland" : "WAYLAND_DISPLAY names a compositor");
+      return &wl_window;
+    }
     if (forced) refuse(1, message);
+    winopt_say(o, "platform: not wayland: %s", message);
   }
   if (!x11_window.connect(forced, message, sizeof message)) refuse(1, message);
+  winopt_say(o, "platform: x11 (%s)",
+             forced                        ? "--platform x11"
+             : winopt_screensaver(o)       ? "a screen saver's window is an X window"
+             : chosen == WinPlatform::x11 ? "no Wayland display named"
+                                           : "the Wayland display could not be used");
   return &x11_window;
 }
 
@@ -90,10 +105,15 @@ void platform_init(int argc, char** argv, const PlatformShow*) {
   if (status != 0) std::exit(status);
   desk.window = choose_window();
   desk.window->configure(desk.options, argc, argv);
+  // A screen saver's graphics never keep the screen awake: they are what shows while it idles.
+  if (!winopt_screensaver(desk.options)) desk.awake = deskawake_new(&desk.options, deskawake_sandboxed());
 }
 
 bool platform_should_stop() { return false; }
-int platform_finish(int status) { return runkeep_finish(status); }
+int platform_finish(int status) {
+  deskawake_free(&desk.awake);
+  return runkeep_finish(status);
+}
 
 long platform_seed_time() { return runkeep_seed(long(std::time(nullptr))); }
 
@@ -148,10 +168,13 @@ void xdpy_present(XDpy* dpy, const Image* image, PresentKind kind) {
     runkeep_present();
   }
   desk.window->present(dpy, image, kind);
+  deskawake_follow(desk.awake, desk.window->fullscreen());
 }
 
 void xdpy_wait_input(int32_t ms) {
-  if (desk.window) desk.window->wait_input(ms);
+  if (!desk.window) return;
+  desk.window->wait_input(ms);
+  deskawake_follow(desk.awake, desk.window->fullscreen());
 }
 
 XKbd* xkbd_new() { return desk.window ? desk.window->keyboard() : nullptr; }

@@ -27,6 +27,9 @@ struct DeskWindow {
   void (*wait_input)(int32_t ms);                     // xdpy_wait_input
   XKbd* (*keyboard)();                                // xkbd_new
   void (*take_key)(XKbd* kbd);                        // the viewer's key, if any, into kbd->text
+  // True while the show's own window is fullscreen (never for a window of another program): the
+  // desktop is then asked to keep the screen awake.
+  bool (*fullscreen)();
 };
 
 extern const DeskWindow x11_window;

@@ -1,6 +1,7 @@
 // WINOPT: the window program's options, each read in one pass; both "--scale 3" and "--scale=3".
 #include "platform/desktop/winopt.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -124,6 +125,10 @@ WinOptResult winopt_parse(int argc, char* const* argv, WinOptions* options, char
       options->sound = true;
       continue;
     }
+    if (std::strcmp(arg, "--verbose") == 0) {
+      options->verbose = true;
+      continue;
+    }
     bool missing = false;
     for (const ValueOption* option : {&kKeep, &kReplay, &kSeed, &kWindowId, &kScale, &kPlatform}) {
       const char* text = value_of(*option, argc, argv, &i, &missing);
@@ -223,9 +228,19 @@ WinOptResult winopt_choose(const WinOptions& options, const char* wayland_displa
 
 void winopt_print_version(std::FILE* out) { std::fprintf(out, "krom7316 %s\n", version_text()); }
 
+void winopt_say(const WinOptions& options, const char* format, ...) {
+  if (!options.verbose || !format) return;
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  std::fprintf(stderr, "krom7316: %s\n", line);
+}
+
 const char* winopt_usage() {
   return "usage: krom7316 [--platform x11|wayland] [--scale N|auto] [--fullscreen] [--keep FILE]\n"
-         "                [--seed N | --replay FILE]\n"
+         "                [--seed N | --replay FILE] [--verbose]\n"
          "       krom7316 --root | --window-id ID [--sound] [--keep FILE] [--seed N | --replay FILE]\n"
          "Plays the show in a window until ESC.\n"
          "  --platform P  x11 or wayland: the window platform (by default a native Wayland\n"
@@ -246,6 +261,7 @@ const char* winopt_usage() {
          "  --window-id ID\n"
          "                the same in the window ID (decimal or 0x hex) of another program\n"
          "  --sound       play the music with --root or --window-id too\n"
+         "  --verbose     say on standard error how the window was set up (for a bug report)\n"
          "  --version     print the version and exit\n"
          "Without options the window is the fixed 256 x 256 frame.\n"
          "Keys: ESC quit, SPACE next scene, 5/6 25/50 fps, 8 frame rate, f fade, b blur,\n"

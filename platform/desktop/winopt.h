@@ -32,6 +32,7 @@ struct WinOptions {
   bool root;            // --root: the root window, or the screen saver's (winopt_screensaver_window)
   uint32_t window_id;   // the window of another program to draw into; 0 for none
   bool sound;           // --sound: music in a window of another program too
+  bool verbose;         // --verbose: how the window was set up, a line each on standard error
 };
 
 enum class WinOptResult { run, help, version, bad };
@@ -57,3 +58,7 @@ WinOptResult winopt_choose(const WinOptions& options, const char* wayland_displa
 const char* winopt_usage();
 // The answer to --version: "krom7316 VERSION" and a line feed.
 void winopt_print_version(std::FILE* out);
+// With --verbose, one line "krom7316: ..." (printf's format and arguments) on standard error, for a
+// viewer's bug report: the platform chosen and why, the protocols or extensions used, the scale
+// path, the screen kept awake. Nothing without it.
+[[gnu::format(printf, 2, 3)]] void winopt_say(const WinOptions& options, const char* format, ...);

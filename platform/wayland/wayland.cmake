@@ -40,12 +40,13 @@ target_compile_options(krom_wayland_protocols PRIVATE -w)
 target_include_directories(krom_wayland_protocols PUBLIC ${wl_generated_dir})
 target_link_libraries(krom_wayland_protocols PUBLIC PkgConfig::WAYLAND)
 
-# The arithmetic of scales alone, for the unit tests.
-add_library(krom_platform_wlfit STATIC ${CMAKE_SOURCE_DIR}/platform/wayland/wlfit.cpp)
+# The arithmetic of scales and the pixels of the presents, for the unit tests without a compositor.
+add_library(krom_platform_wlfit STATIC ${CMAKE_SOURCE_DIR}/platform/wayland/wlfit.cpp
+            ${CMAKE_SOURCE_DIR}/platform/wayland/wlpaint.cpp)
 target_link_libraries(krom_platform_wlfit PUBLIC krom_platform_desk)
 
 file(GLOB wl_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/wayland/*.cpp)
-list(FILTER wl_srcs EXCLUDE REGEX "/wlfit\\.cpp$")
+list(FILTER wl_srcs EXCLUDE REGEX "/wl(fit|paint)\\.cpp$")
 add_library(krom_platform_wayland STATIC ${wl_srcs})
 target_link_libraries(krom_platform_wayland PUBLIC krom_platform_wlfit krom_wayland_protocols PkgConfig::XKBCOMMON
                       PkgConfig::LIBDECOR krom_platform_desk)

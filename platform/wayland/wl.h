@@ -17,6 +17,7 @@
 #include "platform/desktop/winfit.h"
 #include "platform/desktop/winopt.h"
 #include "platform/wayland/wlfit.h"
+#include "platform/wayland/wlpaint.h"
 #include "viewporter-client.h"
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
@@ -36,21 +37,17 @@ struct WlOutput {
   uint32_t name;             // the registry's name, to notice its removal
   int32_t scale;             // wl_output.scale
   int32_t mode_w, mode_h;    // the current mode, in the output's pixels
+  int32_t transform;         // wl_output.transform: odd values turn it by a quarter
   bool entered;              // the surface is on it
 };
 
 // One shared-memory buffer of the output's pixels (XRGB8888: the frame's own words).
 struct WlBuffer {
   wl_buffer* buffer;
-  uint32_t* pixels;
+  WlPaintBuffer paint;       // the mapped pixels, their size and what they lack (WLPAINT)
   std::size_t bytes;
-  int32_t width, height;     // in pixels; the stride is width * 4
   bool busy;                 // attached and not released yet: not to be written
   bool stale;                // of an old size: destroyed when the compositor releases it
-  WinFit framed;             // the picture's place for which the black around it is drawn
-  bool framed_valid;
-  uint32_t* shown;           // the frame the buffer's picture holds (rows that match are not
-                             // drawn again); null when it holds none that is known
 };
 
 struct WlKey {
@@ -100,13 +97,21 @@ struct WlState {
   int32_t scale120;                      // wp_fractional_scale_v1's scale; 0 when not told
   bool reshaped;                         // size or scale changed since the last draw
   bool fixed_hints;                      // the toplevel's minimum and maximum are the frame's
+  int32_t bounds_w, bounds_h;            // xdg_toplevel.configure_bounds: the usable area of the
+                                         // output the window goes to, logical; 0 when not told
+  bool client_frame_asked;               // xdg-decoration answered client-side: libdecor's frame
+                                         // takes over at the next event handling
 
   // Presenting (wlput.cpp).
   WlBuffer buffers[kWlBuffers];
-  Image frame;                           // the last frame presented (its own copy)
+  Image frame;                           // the last frame presented (its own copy) while
+                                         // frame_new; once committed it is `committed`'s, and
+                                         // these pixels are the next copy's memory
   bool frame_new;                        // presented and not drawn yet
   uint32_t* committed;                   // the frame of the last commit, for its damage
+  WlPaintChanges changes;                // the frame to draw against the last commit
   WlFitBuffer drawn;                     // the buffer size and scale last committed
+  WlFitBuffer said;                      // the buffer --verbose told of last
 
   // The keyboard (wlkbd.cpp).
   wl_keyboard* keyboard;
@@ -123,8 +128,11 @@ struct WlState {
   // The pointer (wlptr.cpp): the cursor shown over the window.
   wl_pointer* pointer;
   wl_cursor_theme* cursor_theme;
-  int32_t cursor_theme_scale;            // the scale the theme was loaded at
+  int32_t cursor_theme_scale120;         // the scale the theme was loaded at, in 120ths
   wl_surface* cursor_surface;
+  wp_viewport* cursor_viewport;          // maps a cursor of fractional scale onto its logical size
+  uint32_t pointer_serial;               // of the pointer's entry, while it is over the window
+  bool pointer_inside;
 
   XDpy* record;
   XKbd* key_record;
@@ -138,6 +146,8 @@ extern WlState wl;
 void wl_take_events(int32_t ms);
 // F11: fullscreen on or off, through the toplevel.
 void wl_toggle_fullscreen();
+// With --verbose, the buffer and the scale path a draw takes, when they differ from the last said.
+void wl_say_buffer(const WlFitBuffer& size);
 
 // Presents (wlput.cpp).
 // Keeps a copy of the frame to draw.
@@ -151,6 +161,11 @@ void wlput_forget_sizes();
 
 // The seat's pointer (wlptr.cpp), bound when the seat says it has one: the cursor over the window.
 void wlptr_seat_capabilities(uint32_t capabilities);
+// The window's scale changed: the cursor over it is drawn again at the new scale.
+void wlptr_follow_scale();
+// The surface's scale in 120ths, as the cursor and the buffers take it: the fractional scale where
+// the compositor tells one, else the whole scale of the outputs the surface is on.
+int32_t wl_surface_scale120();
 
 // WLKBD (wlkbd.cpp): the seat's keyboard, bound when the seat says it has one.
 void wlkbd_seat_capabilities(uint32_t capabilities);

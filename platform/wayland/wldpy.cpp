@@ -56,14 +56,19 @@ void xdpy_error() {
 
 // The registry: the globals the window uses, each at the version its code speaks.
 
-void output_geometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
-                     int32_t) {}
+void output_geometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+                     int32_t transform) {
+  WlOutput* out = static_cast<WlOutput*>(data);
+  if (out->transform == transform) return;
+  out->transform = transform;
+  wl.reshaped = true;
+}
 void output_mode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
   WlOutput* out = static_cast<WlOutput*>(data);
-  if (flags & WL_OUTPUT_MODE_CURRENT) {
-    out->mode_w = width;
-    out->mode_h = height;
-  }
+  if (!(flags & WL_OUTPUT_MODE_CURRENT) || (out->mode_w == width && out->mode_h == height)) return;
+  out->mode_w = width;
+  out->mode_h = height;
+  wl.reshaped = true;
 }
 void output_done(void*, wl_output*) {}
 void output_scale(void* data, wl_output*, int32_t factor) {
@@ -96,7 +101,9 @@ void registry_global(void*, wl_registry* registry, uint32_t name, const char* in
   } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !wl.shm) {
     wl.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && !wl.wm_base) {
-    wl.wm_base = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+    // Version 4 tells the usable area of the output the window goes to (configure_bounds).
+    wl.wm_base = static_cast<xdg_wm_base*>(
+        wl_registry_bind(registry, name, &xdg_wm_base_interface, at_most(version, 4)));
     xdg_wm_base_add_listener(wl.wm_base, &kWmBaseListener, nullptr);
   } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !wl.seat) {
     // Version 4 tells the key repeat's rate and delay.
@@ -168,14 +175,22 @@ const wp_fractional_scale_v1_listener kFractionalListener = {preferred_scale};
 
 // The window's size rules, on whichever shell it has.
 
-// The first output's size in logical pixels, for --scale auto; 0 x 0 when unknown.
+// The area --scale auto fits into, in logical pixels: the bounds the compositor gives the window
+// (the usable part of the output it goes to: its own size, turned, less panels), else the first
+// output's size; 0 x 0 when unknown.
 void output_logical_size(int32_t* w, int32_t* h) {
   *w = *h = 0;
+  if (wl.bounds_w > 0 && wl.bounds_h > 0) {
+    *w = wl.bounds_w;
+    *h = wl.bounds_h;
+    return;
+  }
   if (wl.output_count < 1) return;
   const WlOutput& out = wl.outputs[0];
   const int32_t s = out.scale < 1 ? 1 : out.scale;
-  *w = out.mode_w / s;
-  *h = out.mode_h / s;
+  const bool turned = (out.transform & 1) != 0;   // a quarter turn: the mode's sides swap
+  *w = (turned ? out.mode_h : out.mode_w) / s;
+  *h = (turned ? out.mode_w : out.mode_h) / s;
 }
 
 // The window's first logical side: the frame, or --scale's multiple of it.
@@ -185,6 +200,8 @@ int32_t first_side() {
     int32_t w = 0, h = 0;
     output_logical_size(&w, &h);
     scale = w > 0 && h > 0 ? winfit_auto_scale(w, h, kFrameSize, kScaleMax) : 1;
+    winopt_say(wl.options, "--scale auto: %d x the frame, from %s of %d x %d logical pixels", int(scale),
+               wl.bounds_w > 0 ? "the window's bounds" : "the first output's size", int(w), int(h));
   }
   return kFrameSize * (scale >= 1 ? scale : 1);
 }
@@ -209,11 +226,14 @@ void set_size_hints() {
 
 // An idle inhibitor on the surface while fullscreen, as media players keep the screen awake.
 void follow_idle() {
-  if (wl.fullscreen && !wl.inhibitor && wl.idle)
+  if (wl.fullscreen && !wl.inhibitor && wl.idle) {
     wl.inhibitor = zwp_idle_inhibit_manager_v1_create_inhibitor(wl.idle, wl.surface);
+    winopt_say(wl.options, "idle inhibitor (zwp_idle_inhibit_manager_v1) held while fullscreen");
+  }
   if (!wl.fullscreen && wl.inhibitor) {
     zwp_idle_inhibitor_v1_destroy(wl.inhibitor);
     wl.inhibitor = nullptr;
+    winopt_say(wl.options, "idle inhibitor let go");
   }
 }
 
@@ -259,8 +279,21 @@ void toplevel_configure(void*, xdg_toplevel*, int32_t width, int32_t height, wl_
     if (state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN) wl.pending_fullscreen = true;
 }
 void toplevel_close(void*, xdg_toplevel*) { wl.close_requested = true; }
-// xdg_wm_base is bound at version 1: the bounds and capabilities of later versions never come.
-const xdg_toplevel_listener kToplevelListener = {toplevel_configure, toplevel_close, nullptr, nullptr};
+// Comes before the configure it belongs to, so the first one already sizes --scale auto.
+void toplevel_bounds(void*, xdg_toplevel*, int32_t width, int32_t height) {
+  wl.bounds_w = width > 0 && height > 0 ? width : 0;
+  wl.bounds_h = width > 0 && height > 0 ? height : 0;
+}
+// xdg_wm_base is bound at version 4 at most: the capabilities of version 5 never come.
+const xdg_toplevel_listener kToplevelListener = {toplevel_configure, toplevel_close, toplevel_bounds, nullptr};
+
+// The frame the compositor chooses: where it answers client-side, libdecor draws one (switched to
+// outside the event handling, where the toplevel can be made again).
+void decoration_configure(void*, zxdg_toplevel_decoration_v1*, uint32_t mode) {
+  if (mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE) wl.client_frame_asked = true;
+  else winopt_say(wl.options, "frame: the compositor's (xdg-decoration, server-side)");
+}
+const zxdg_toplevel_decoration_v1_listener kDecorationListener = {decoration_configure};
 
 void surface_configure(void*, xdg_surface* surface, uint32_t serial) {
   xdg_surface_ack_configure(surface, serial);
@@ -300,16 +333,19 @@ bool make_surface() {
   wl.surface = wl_compositor_create_surface(wl.compositor);
   if (!wl.surface) return false;
   wl_surface_add_listener(wl.surface, &kSurfaceListener, nullptr);
-  if (wl.fractional && wl.viewporter) {
+  // The viewport also maps a fullscreen buffer of the output's mode where no fractional scale is
+  // told (wlput.cpp).
+  if (wl.viewporter) wl.viewport = wp_viewporter_get_viewport(wl.viewporter, wl.surface);
+  if (wl.fractional && wl.viewport) {
     wl.fractional_scale = wp_fractional_scale_manager_v1_get_fractional_scale(wl.fractional, wl.surface);
     wp_fractional_scale_v1_add_listener(wl.fractional_scale, &kFractionalListener, nullptr);
-    wl.viewport = wp_viewporter_get_viewport(wl.viewporter, wl.surface);
   }
   return true;
 }
 
-// The toplevel through xdg-shell, its frame drawn by the compositor (xdg-decoration).
-void make_xdg_toplevel() {
+// The toplevel through xdg-shell, its frame drawn by the compositor where it offers xdg-decoration
+// and `decorated` asks for it.
+void make_xdg_toplevel(bool decorated) {
   wl.xdg = xdg_wm_base_get_xdg_surface(wl.wm_base, wl.surface);
   xdg_surface_add_listener(wl.xdg, &kXdgSurfaceListener, nullptr);
   wl.toplevel = xdg_surface_get_toplevel(wl.xdg);
@@ -317,11 +353,14 @@ void make_xdg_toplevel() {
   xdg_toplevel_set_title(wl.toplevel, "KROM7316");
   xdg_toplevel_set_app_id(wl.toplevel, kAppId);
   set_size_hints();
-  if (wl.decorations) {
+  if (wl.decorations && decorated) {
     wl.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(wl.decorations, wl.toplevel);
+    zxdg_toplevel_decoration_v1_add_listener(wl.decoration, &kDecorationListener, nullptr);
     zxdg_toplevel_decoration_v1_set_mode(wl.decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+  } else if (decorated) {
+    winopt_say(wl.options, "frame: none (no xdg-decoration, and libdecor could not be had)");
   }
-  if (wl.options.fullscreen) xdg_toplevel_set_fullscreen(wl.toplevel, nullptr);
+  if (wl.fullscreen) xdg_toplevel_set_fullscreen(wl.toplevel, nullptr);
   wl_surface_commit(wl.surface);
 }
 
@@ -330,6 +369,9 @@ void make_xdg_toplevel() {
 bool make_decor_toplevel() {
   wl.decor = libdecor_new(wl.display, &decor_interface);
   if (!wl.decor) return false;
+  // libdecor reads the compositor's globals on its own registry; until they have come, a frame
+  // has no toplevel yet, and asking it for fullscreen would reach for one.
+  if (wl_display_roundtrip(wl.display) < 0) lost();
   wl.decor_frame = libdecor_decorate(wl.decor, wl.surface, &frame_interface, nullptr);
   if (!wl.decor_frame) {
     libdecor_unref(wl.decor);
@@ -339,14 +381,40 @@ bool make_decor_toplevel() {
   libdecor_frame_set_title(wl.decor_frame, "KROM7316");
   libdecor_frame_set_app_id(wl.decor_frame, kAppId);
   set_size_hints();
-  if (wl.options.fullscreen) libdecor_frame_set_fullscreen(wl.decor_frame, nullptr);
+  if (wl.fullscreen) libdecor_frame_set_fullscreen(wl.decor_frame, nullptr);
   libdecor_frame_map(wl.decor_frame);
+  winopt_say(wl.options, "frame: libdecor's (%s)",
+             wl.decorations ? "the compositor answered client-side" : "the compositor offers no xdg-decoration");
   return true;
+}
+
+// The compositor wants the window to draw its own frame: the xdg-shell toplevel gives way to one
+// of libdecor's, on the same surface and in the same state (it is mapped again, and drawn from
+// its first configure on). Without libdecor the window stays as it is, frameless.
+void take_client_frame() {
+  wl.client_frame_asked = false;
+  if (wl.decor || !wl.toplevel) return;
+  zxdg_toplevel_decoration_v1_destroy(wl.decoration);
+  wl.decoration = nullptr;
+  xdg_toplevel_destroy(wl.toplevel);
+  wl.toplevel = nullptr;
+  xdg_surface_destroy(wl.xdg);
+  wl.xdg = nullptr;
+  // A role object destroyed with a buffer attached leaves the surface mapped: unmapped first.
+  wl_surface_attach(wl.surface, nullptr, 0, 0);
+  wl_surface_commit(wl.surface);
+  wl.configured = false;
+  wl.reshaped = true;
+  if (!make_decor_toplevel()) {
+    winopt_say(wl.options, "frame: none (the compositor answered client-side, and libdecor could not be had)");
+    make_xdg_toplevel(false);
+  }
 }
 
 // Waits, at most kConfigureWaitMs, for the first configure.
 void wait_configured() {
-  for (int waited = 0; !wl.configured && waited < kConfigureWaitMs; waited += 10) wl_take_events(10);
+  for (int waited = 0; (!wl.configured || wl.client_frame_asked) && waited < kConfigureWaitMs; waited += 10)
+    wl_take_events(10);
 }
 
 // The window platform's calls.
@@ -378,7 +446,25 @@ bool connect(bool, char* message, std::size_t size) {
   return true;
 }
 
-void configure(const WinOptions& options, int, char**) { wl.options = options; }
+// With --verbose, what the compositor offers that the window uses.
+void say_globals() {
+  const char* yes[] = {"no", "yes"};
+  winopt_say(wl.options, "wayland display \"%s\": xdg_wm_base v%u, wl_compositor v%u", wl.name,
+             wl_proxy_get_version(reinterpret_cast<wl_proxy*>(wl.wm_base)), wl.compositor_version);
+  winopt_say(wl.options, "xdg-decoration %s, wp_viewporter %s, wp_fractional_scale_v1 %s, idle-inhibit %s",
+             yes[wl.decorations != nullptr], yes[wl.viewporter != nullptr], yes[wl.fractional != nullptr],
+             yes[wl.idle != nullptr]);
+  for (int32_t i = 0; i < wl.output_count; ++i) {
+    const WlOutput& out = wl.outputs[i];
+    winopt_say(wl.options, "output %d: %d x %d pixels, scale %d, transform %d", int(i), int(out.mode_w),
+               int(out.mode_h), int(out.scale), int(out.transform));
+  }
+}
+
+void configure(const WinOptions& options, int, char**) {
+  wl.options = options;
+  say_globals();
+}
 
 XDpy* open_window() {
   if (!wl.display) return nullptr;
@@ -394,7 +480,7 @@ XDpy* open_window() {
   dpy->depth = 24;
   wl.record = dpy;
   wl.fullscreen = wl.options.fullscreen;
-  if (wl.decorations || !make_decor_toplevel()) make_xdg_toplevel();
+  if (wl.decorations || !make_decor_toplevel()) make_xdg_toplevel(true);
   wl_display_flush(wl.display);
   wait_configured();
   return dpy;
@@ -430,10 +516,12 @@ void wait_input(int32_t ms) {
   wlput_draw();
 }
 
+bool own_fullscreen() { return wl.surface && wl.fullscreen; }
+
 }  // namespace
 
-const DeskWindow wl_window = {"wayland", connect,    configure,  open_window, resize_window,
-                              present,   wait_input, wlkbd_new,  wlkbd_take_key};
+const DeskWindow wl_window = {"wayland", connect,    configure, open_window,    resize_window,
+                              present,   wait_input, wlkbd_new, wlkbd_take_key, own_fullscreen};
 
 void wl_take_events(int32_t ms) {
   wl_display* d = wl.display;
@@ -441,6 +529,7 @@ void wl_take_events(int32_t ms) {
   if (wl.decor) {
     if (libdecor_dispatch(wl.decor, ms) < 0) lost();
     if (wl_display_get_error(d) != 0) lost();
+    wlptr_follow_scale();
     return;
   }
   while (wl_display_prepare_read(d) != 0) {
@@ -459,17 +548,52 @@ void wl_take_events(int32_t ms) {
     wl_display_cancel_read(d);
   }
   if (wl_display_dispatch_pending(d) < 0) lost();
+  if (wl.client_frame_asked) take_client_frame();
+  wlptr_follow_scale();
+}
+
+void wl_say_buffer(const WlFitBuffer& size) {
+  const WlFitBuffer& said = wl.said;
+  if (!wl.options.verbose || (size.width == said.width && size.height == said.height &&
+                              size.buffer_scale == said.buffer_scale && size.viewport == said.viewport))
+    return;
+  wl.said = size;
+  const WinFit fit = winfit_layout(size.width, size.height, kFrameSize, kFrameSize);
+  const char* path = !size.viewport            ? "whole scale from wl_output (set_buffer_scale)"
+                     : wl.scale120 > 0         ? "fractional scale from wp_fractional_scale_v1 through wp_viewport"
+                     : size.buffer_scale == 1 && (size.width != wl.logical_w || size.height != wl.logical_h)
+                         ? "the output's mode through wp_viewport (fullscreen, no fractional scale offered)"
+                         : "wp_viewport at the logical size";
+  winopt_say(wl.options, "buffer %d x %d for %d x %d logical (%s%s%d), the picture %d x", int(size.width),
+             int(size.height), int(wl.logical_w), int(wl.logical_h), path, wl.scale120 > 0 ? ", scale120 " : ", scale ",
+             int(wl.scale120 > 0 ? wl.scale120 : size.buffer_scale), int(fit.scale));
+}
+
+int32_t wl_surface_scale120() {
+  if (wl.viewport && wl.scale120 > 0) return wl.scale120;
+  int32_t scales[kWlMaxOutputs];
+  bool entered[kWlMaxOutputs];
+  for (int32_t i = 0; i < wl.output_count; ++i) {
+    scales[i] = wl.outputs[i].scale;
+    entered[i] = wl.outputs[i].entered;
+  }
+  return wlfit_whole_scale(scales, entered, wl.output_count) * 120;
 }
 
 void wl_toggle_fullscreen() {
   const bool on = !wl.fullscreen;
-  // Resizable before asking (a compositor may refuse fullscreen to a window of fixed size); the
-  // size hints follow the state again when the configure that confirms it comes.
+  // Resizable before asking, committed before the request (a compositor may refuse fullscreen to
+  // a window of fixed size, and the size limits are state that a commit applies); the size hints
+  // follow the state again when the configure that confirms it comes.
   if (on && wl.fixed_hints) {
     if (wl.decor_frame) {
       libdecor_frame_set_max_content_size(wl.decor_frame, 0, 0);
+      libdecor_state* state = libdecor_state_new(wl.logical_w, wl.logical_h);
+      libdecor_frame_commit(wl.decor_frame, state, nullptr);
+      libdecor_state_free(state);
     } else if (wl.toplevel) {
       xdg_toplevel_set_max_size(wl.toplevel, 0, 0);
+      wl_surface_commit(wl.surface);
     }
     wl.fixed_hints = false;
   }

@@ -53,8 +53,13 @@ void queue_key(const WlKey& key) {
   ++wl.key_count;
 }
 
+// The compositor's keymap, compiled; without the memory for it (a context, the map, its state)
+// the keys keep the map they had, or none: their presses then carry no text, and the
+// compositor's close still ends the show.
 void keymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
-  if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
+  if (!wl.xkb) wl.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0 || !wl.xkb) {
+    if (!wl.xkb) winopt_say(wl.options, "keys: no xkbcommon context (out of memory), the keys carry no text");
     close(fd);
     return;
   }
@@ -64,7 +69,10 @@ void keymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
   xkb_keymap* map = xkb_keymap_new_from_buffer(wl.xkb, static_cast<const char*>(text), size - 1,
                                               XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   munmap(text, size);
-  if (!map) return;
+  if (!map) {
+    winopt_say(wl.options, "keys: the compositor's keymap does not compile");
+    return;
+  }
   xkb_state* state = xkb_state_new(map);
   if (!state) {
     xkb_keymap_unref(map);
@@ -125,7 +133,6 @@ bool take_repeat(WlKey* out) {
 void wlkbd_seat_capabilities(uint32_t capabilities) {
   const bool has = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
   if (has && !wl.keyboard) {
-    if (!wl.xkb) wl.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     wl.keyboard = wl_seat_get_keyboard(wl.seat);
     wl_keyboard_add_listener(wl.keyboard, &kKeyboardListener, nullptr);
     // Before version 4 nobody says how keys repeat: the X server's usual 660 ms and 25 a second.

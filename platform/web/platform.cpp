@@ -65,16 +65,32 @@ EM_JS(void, web_note_work, (), {
   Module['kromFrameStart'] = undefined;
 });
 
+// The end of the show (ESC, a replay's last key) comes from deep inside its loops, in a call the
+// runtime resumed after a wait on the browser. exit() there would throw the runtime's exit status
+// out of that resumed call, where no caller takes it: the browser reports an uncaught exception
+// or an unhandled rejection. The page is told here instead, as the runtime's exit would tell it,
+// and the program waits for ever: nothing refers to it any more once the page drops the module,
+// and the next start makes a new one.
+EM_ASYNC_JS(void, web_end_show, (int status), {
+  if (Module['onExit']) Module['onExit'](status);
+  await new Promise(function() {});
+});
+
 }  // namespace
 
 void platform_init(int, char**, const PlatformShow*) { web_run_start(); }
 
 // The show's loops may ask whether the platform wants them to end, and the exit path lets the
 // platform close its outputs and choose the status. The page asks to stop only before the start,
-// when the run it was given cannot be played (status 2); after that the viewer's ESC ends the
-// show, and there is nothing to close: the audio worklet simply runs dry.
+// when the run it was given cannot be played (status 2: main returns it before any wait, and the
+// runtime exits the usual way); after that the viewer's ESC ends the show, which never returns
+// here (web_end_show), and there is nothing to close: the audio worklet simply runs dry.
 bool platform_should_stop() { return web_run_refused(); }
-int platform_finish(int status) { return web_run_refused() ? 2 : status; }
+int platform_finish(int status) {
+  if (web_run_refused()) return 2;
+  web_end_show(status);
+  return status;
+}
 
 long platform_seed_time() { return web_run_seed(); }
 

@@ -53,6 +53,14 @@ struct XBuffer {
   XShmSegmentInfo shm;   // the segment, when `shared`
   bool shared;
   bool pending;          // a shared put from it has not completed yet: not to be written
+  unsigned long serial;  // the request number of that put
+};
+
+// A property asked for through XCB on Xlib's connection, whose reply is taken once it has come
+// (xwm.cpp), so that nothing waits for it while events are handled.
+struct XAsked {
+  unsigned int sequence;   // XCB's number of the request
+  bool out;                // sent, its reply not taken yet
 };
 
 struct X11State {
@@ -86,14 +94,25 @@ struct X11State {
   bool fullscreen_by_wm;
   WinFitRect windowed;
   Atom atoms[kAtomCount];
+  // What the window manager is asked without waiting (xwm.cpp). After a PropertyNotify of
+  // _NET_WM_STATE, the window's state; after F11, whether a running window manager offers
+  // fullscreen: the root's check window, that window's own check, and the root's list of what
+  // is supported. F11 acts once all three are in.
+  XAsked wm_state;
+  bool wm_state_again;            // changed again while asked: asked again when the reply is in
+  XAsked wm_check, wm_check_again, wm_supported;
+  uint32_t wm_check_window;       // the check window the root names
+  bool wm_check_found;            // and it names itself: a window manager runs
+  bool wm_supports_fullscreen;    // _NET_SUPPORTED has _NET_WM_STATE_FULLSCREEN
+  bool toggle_due;                // F11 waits for those answers
+  bool toggle_to;                 // fullscreen or not, once they are in
 
   // Presenting (xput.cpp).
   int shm_completion;             // the ShmCompletion event type; 0 without MIT-SHM
   bool shm_usable;                // local display with MIT-SHM: buffers are shared
   XBuffer buffers[2];             // written in turn, so that a present waits at most for the one before last
   int next_buffer;
-  bool shm_checked;               // MIT-SHM asked for once, at the first present
-  bool render_checked;            // RENDER asked for once, at the first enlarged present
+  bool shm_checked;               // MIT-SHM and RENDER asked for once, at set-up (xput_check)
   bool render_usable;
   int render_errors;              // RENDER's first error code
   XRenderPictFormat* render_format;
@@ -129,9 +148,10 @@ void xkbd_x11_take_key(XKbd* kbd);
 
 // Takes every queued event except key presses, which XKBD takes one per poll, and notes what
 // each tells (size, mapping, visibility, exposure, completed shared puts, close requests, the
-// window manager's fullscreen state). Never waits and asks the server nothing.
+// window manager's fullscreen state), and the window manager's answers that have come. Never
+// waits for the server.
 void x11_take_events();
-// Notes what one event tells (x11_take_events, and the waits of xput.cpp).
+// Notes what one event tells (for x11_take_events).
 void x11_note_event(const XEvent& ev);
 
 // The window manager's side (xwm.cpp).
@@ -143,10 +163,14 @@ void xwm_intern_atoms(Display* d);
 void xwm_describe_window(Display* d);
 // WM_NORMAL_HINTS for the current mode: fixed at the frame size, or resizable from it.
 void xwm_set_size_hints(Display* d);
-// F11: fullscreen on or off.
+// F11: fullscreen on or off, once xwm_take_answers has whether a window manager offers it.
 void xwm_toggle_fullscreen(Display* d);
-// The window manager changed the window's _NET_WM_STATE (a PropertyNotify of it).
+// The window manager changed the window's _NET_WM_STATE (a PropertyNotify of it): asks for the
+// state, which xwm_take_answers takes.
 void xwm_state_changed(Display* d);
+// Takes the window manager's answers that have come (never waits), and acts on them: the
+// fullscreen state it set, and F11 once it is known whether one offers fullscreen.
+void xwm_take_answers(Display* d);
 // True when the window is kept at the frame size: no --scale, not fullscreen, a window of ours.
 bool xwm_fixed_size();
 
@@ -155,6 +179,10 @@ bool xwm_fixed_size();
 void xawake_follow(Display* d);
 
 // The transfers (xput.cpp).
+// Asks once which extensions the transfers can use (MIT-SHM on a local display, RENDER with a
+// format for the window's visual), at set-up, where the round trips cost nothing; says which with
+// --verbose.
+void xput_check(Display* d);
 // Shows the kept frame (x11.frame) in the window: at the largest multiple that fits, centred,
 // black around; through MIT-SHM where the display offers it, else XPutImage; enlarged by RENDER
 // where it can, else on the client. Nothing when the window cannot be seen.

@@ -31,6 +31,12 @@ void xawake_follow(Display* d) {
     awake.checked = d;
     awake.available = XScreenSaverQueryExtension(d, &event_base, &error_base) &&
                       XScreenSaverQueryVersion(d, &major, &minor) && (major > 1 || (major == 1 && minor >= 1));
+    if (awake.available)
+      winopt_say(x11.options, "MIT-SCREEN-SAVER %d.%d: the screen saver is suspended while the window is fullscreen",
+                 major, minor);
+    else
+      winopt_say(x11.options, "MIT-SCREEN-SAVER: the server has none, or none before 1.1: the screen saver is not "
+                              "held off while the window is fullscreen");
   }
   if (!awake.available) return;
   const bool wanted = x11.own_window && x11.fullscreen;

@@ -214,6 +214,55 @@ void adopt_window(Display* d, Window target) {
   XFlush(d);
 }
 
+// With --verbose, a line each on how the window was set up, for a bug report (the extensions the
+// presents use are said by xput_check, the screen saver's suspend by xawake_follow).
+void say_setup(Display* d, int screen) {
+  const WinOptions& o = x11.options;
+  if (!o.verbose) return;
+  winopt_say(o, "display: \"%s\", %s release %d, X%d.%d, screen %dx%d, default depth %d", DisplayString(d),
+             ServerVendor(d), VendorRelease(d), ProtocolVersion(d), ProtocolRevision(d), DisplayWidth(d, screen),
+             DisplayHeight(d, screen), DefaultDepth(d, screen));
+  if (x11.own_window) {
+    winopt_say(o, "window: its own, %dx%d", x11.window_w, x11.window_h);
+  } else if (x11.window == x11.root) {
+    winopt_say(o, "window: the root window %#lx (--root), %dx%d, drawn into only", x11.window, x11.window_w,
+               x11.window_h);
+  } else {
+    winopt_say(o, "window: %#lx of another program (%s), %dx%d, drawn into only", x11.window,
+               o.root ? "--root and XSCREENSAVER_WINDOW" : "--window-id", x11.window_w, x11.window_h);
+  }
+  // The pixel size of the visual's depth is in the connection's set-up data: no round trip.
+  int formats = 0, bits = 0;
+  XPixmapFormatValues* list = XListPixmapFormats(d, &formats);
+  for (int i = 0; list && i < formats; ++i) {
+    if (list[i].depth == x11.visual_depth) bits = list[i].bits_per_pixel;
+  }
+  if (list) XFree(list);
+  const XPixFormat format = {bits, ImageByteOrder(d) == MSBFirst, kFrameSize * bits / 8};
+  const Visual* v = x11.visual;
+  winopt_say(o, "visual: %#lx (%s), TrueColor, depth %d, %d bits a pixel, masks %#lx %#lx %#lx: %s",
+             XVisualIDFromVisual(x11.visual),
+             !x11.own_window                  ? "the window's"
+             : v == DefaultVisual(d, screen) ? "the screen's default"
+                                             : "the deepest TrueColor one; the default is not TrueColor",
+             x11.visual_depth, bits, v->red_mask, v->green_mask, v->blue_mask,
+             xpix_plain(x11.colours, format, kFrameSize) ? "the frame's words are its pixels"
+                                                         : "each frame converted to its pixels");
+  if (!x11.own_window) {
+    winopt_say(o, "scale: the largest multiple that fits the window, %d now, following its size",
+               winfit_layout(x11.window_w, x11.window_h, kFrameSize, kFrameSize).scale);
+    winopt_say(o, "MIT-SCREEN-SAVER: not used: a screen saver's graphics never hold the screen saver off");
+  } else if (o.scale == kScaleAuto) {
+    winopt_say(o, "scale: --scale auto: %d for the screen's %dx%d, resizable", x11.window_w / kFrameSize,
+               DisplayWidth(d, screen), DisplayHeight(d, screen));
+  } else if (o.scale != kScaleNone) {
+    winopt_say(o, "scale: --scale %d, resizable", o.scale);
+  } else {
+    winopt_say(o, "scale: none: the window is kept at the frame size; at any other size (fullscreen, tiled) the "
+                  "largest multiple that fits");
+  }
+}
+
 // Selects the window's events before it is mapped (so that its MapNotify comes), tells the
 // window manager about it, and shows it. A window manager's close button ends the show like ESC
 // (XKBD) instead of killing the connection.
@@ -278,16 +327,19 @@ void redraw_frozen_frame() {
   if (x11.redraw && img_valid(&x11.frame)) xput_show();
 }
 
+bool own_fullscreen() { return x11.own_window && x11.fullscreen; }
+
 }  // namespace
 
-const DeskWindow x11_window = {"x11",   open_display, configure,    open_window, resize_window,
-                               present, wait_input,   xkbd_x11_new, xkbd_x11_take_key};
+const DeskWindow x11_window = {"x11",   open_display, configure,    open_window,       resize_window,
+                               present, wait_input,   xkbd_x11_new, xkbd_x11_take_key, own_fullscreen};
 
 void x11_take_events() {
   Display* d = x11.display;
   if (!d) return;
   XEvent ev;
   while (XCheckIfEvent(d, &ev, not_a_key_press, nullptr)) x11_note_event(ev);
+  xwm_take_answers(d);
 }
 
 void x11_note_event(const XEvent& ev) {
@@ -374,6 +426,8 @@ XDpy* open_window() {
   dpy->height = kFrameSize;
   dpy->depth = DefaultDepth(d, 0);
   x11.record = dpy;
+  say_setup(d, screen);
+  xput_check(d);
   if (!x11.own_window) return dpy;
   show_window(d);
   wait_mapped(d);
@@ -424,6 +478,8 @@ void wait_input(int32_t ms) {
   if (!x11.display) return;
   redraw_frozen_frame();
   if (XPending(x11.display) > 0) return;
+  // A reply of the window manager's that XPending read off the connection wakes no poll.
+  xwm_take_answers(x11.display);
   pollfd p = {ConnectionNumber(x11.display), POLLIN, 0};
   poll(&p, 1, ms);
 }

@@ -60,7 +60,11 @@ XKbd* xkbd_x11_new() {
   }
   // A window of another program keeps the events XDPY chose for it: no keys (its screen saver
   // reads them) and no buttons (on the root they belong to the window manager alone).
-  if (x11.display && x11.window && x11.own_window) XSelectInput(x11.display, x11.window, kWindowEvents);
+  if (x11.display && x11.window && x11.own_window) {
+    XSelectInput(x11.display, x11.window, kWindowEvents);
+    // Xlib reads the keyboard's map at its first look-up, a round trip: here, not at the first key.
+    XKeysymToKeycode(x11.display, XK_F11);
+  }
   return x11.keyboard;
 }
 

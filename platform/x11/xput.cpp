@@ -9,11 +9,13 @@
 // pointers into a buffer of the picture's size. Every path converts the frame to the visual's
 // pixels first (xpix) when they are not the frame's own words. Without shared memory each put is
 // followed by a fence, a one-pixel copy whose NoExpose event says that the server has drawn it,
-// so that XDPY can leave out the steps of a fade that a slow connection would queue.
+// so that XDPY can leave out the steps of a fade that a slow connection would queue. Whether the
+// display has MIT-SHM and RENDER is asked once at set-up, where a round trip costs nothing.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -38,11 +40,35 @@ bool local_display(Display* d) {
 // The extension's events come with its own type number; a shared segment that the server cannot
 // attach (another user, no shared memory for its process) shows as an error of the attach.
 void check_shm(Display* d) {
-  if (x11.shm_checked) return;
   x11.shm_checked = true;
-  if (!local_display(d) || !XShmQueryExtension(d)) return;
+  if (!local_display(d)) {
+    winopt_say(x11.options, "MIT-SHM: not used: \"%s\" may be another machine; frames go in the requests",
+               DisplayString(d));
+    return;
+  }
+  if (!XShmQueryExtension(d)) {
+    winopt_say(x11.options, "MIT-SHM: the server has none; frames go in the requests");
+    return;
+  }
   x11.shm_usable = true;
   x11.shm_completion = XShmGetEventBase(d) + ShmCompletion;
+  winopt_say(x11.options, "MIT-SHM: frames go through two shared segments (a local display)");
+}
+
+// RENDER, and a picture format for the window's visual: then the server enlarges the picture.
+void check_render(Display* d) {
+  int event_base = 0;
+  if (!XRenderQueryExtension(d, &event_base, &x11.render_errors)) {
+    winopt_say(x11.options, "RENDER: the server has none; an enlarged picture is made by the program");
+    return;
+  }
+  x11.render_format = XRenderFindVisualFormat(d, x11.visual);
+  x11.render_usable = x11.render_format != nullptr;
+  if (x11.render_usable)
+    winopt_say(x11.options, "RENDER: an enlarged picture is made by the server (nearest filter)");
+  else
+    winopt_say(x11.options, "RENDER: no picture format for the window's visual; an enlarged picture is made by "
+                            "the program");
 }
 
 bool attach_failed = false;
@@ -125,6 +151,7 @@ bool ensure_buffers(Display* d, int32_t w, int32_t h) {
     if (x11.shm_usable && make_shared(d, b, w, h)) continue;
     // A segment the server could not attach: every later buffer is a plain one.
     if (x11.shm_usable) {
+      winopt_say(x11.options, "MIT-SHM: the server cannot attach the segment; frames go in the requests");
       x11.shm_usable = false;
       free_buffer(d, x11.buffers[1 - i]);
     }
@@ -134,27 +161,35 @@ bool ensure_buffers(Display* d, int32_t w, int32_t h) {
   return x11.buffers[0].image != nullptr;
 }
 
-Bool not_a_key_press(Display*, XEvent* ev, XPointer) {
-  return !(ev->type == KeyPress && ev->xany.window == x11.window);
-}
-
-// The buffer to write next; waits (reading the events that come meanwhile) until the server
-// has read what was last put from it.
+// The buffer to write next; waits (reading and noting the events that come meanwhile) until the
+// server has read what was last put from it. A put that fails gets an error instead of its
+// completion: into a window of another program that was destroyed meanwhile (which also marks
+// the window gone), or any other error, which the server sends while it carries out the put.
+// Either way the server has then gone past the put, which the request number of the last answer
+// read from it shows, and no completion is to come. A lost connection ends the process in
+// Xlib's reading (on_io_error).
 XBuffer& take_buffer(Display* d) {
   const int count = x11.buffers[1].image ? 2 : 1;
   XBuffer& b = x11.buffers[x11.next_buffer % count];
   x11.next_buffer = (x11.next_buffer + 1) % count;
   while (b.pending) {
-    XEvent ev;
-    XIfEvent(d, &ev, not_a_key_press, nullptr);
-    x11_note_event(ev);
+    x11_take_events();
+    if (!b.pending || x11.window_gone || LastKnownRequestProcessed(d) >= b.serial) break;
+    // Events already read off the connection (while a request was written, say) wake no poll:
+    // they are taken first. Key presses stay queued for XKBD.
+    const int kept = XEventsQueued(d, QueuedAlready);
+    if (XEventsQueued(d, QueuedAfterReading) > kept) continue;
+    pollfd p = {ConnectionNumber(d), POLLIN, 0};
+    poll(&p, 1, -1);
   }
+  b.pending = false;
   return b;
 }
 
 void put(Display* d, XBuffer& b, Drawable to, GC gc, int32_t x, int32_t y) {
   XImage* image = b.image;
   if (b.shared) {
+    b.serial = XNextRequest(d);
     XShmPutImage(d, to, gc, image, 0, 0, x, y, unsigned(image->width), unsigned(image->height), True);
     b.pending = true;
   } else {
@@ -220,15 +255,8 @@ void write_enlarged(const Image* frame, XImage* image, int32_t scale) {
 // The server's objects for enlarging by `scale`: the frame's pixmap, the pictures of it and of
 // the window, the nearest filter and the transform. False when the server has no RENDER, no
 // format for the window's visual, or no fixed-point step exact for this scale: the client
-// enlarges then. RENDER is asked for once, at the first enlarged present.
+// enlarges then.
 bool use_render(Display* d, const Image* frame, int32_t scale) {
-  if (!x11.render_checked) {
-    x11.render_checked = true;
-    int event_base = 0;
-    if (XRenderQueryExtension(d, &event_base, &x11.render_errors))
-      x11.render_format = XRenderFindVisualFormat(d, x11.visual);
-    x11.render_usable = x11.render_format != nullptr;
-  }
   if (!x11.render_usable || scale == x11.render_refused_scale) return false;
   if (x11.frame_pixmap && (x11.pixmap_w != frame->width || x11.pixmap_h != frame->height)) {
     XRenderFreePicture(d, x11.source);
@@ -243,6 +271,7 @@ bool use_render(Display* d, const Image* frame, int32_t scale) {
   const int32_t step = winfit_render_step(scale, (frame->width > frame->height ? frame->width : frame->height) * scale);
   if (step == 0) {
     x11.render_refused_scale = scale;
+    winopt_say(x11.options, "RENDER: no exact fixed-point step for %d times; enlarged by the program", scale);
     return false;
   }
   if (!x11.frame_pixmap) {
@@ -291,12 +320,18 @@ bool same_fit(const WinFit& a, const WinFit& b) {
 
 }  // namespace
 
+void xput_check(Display* d) {
+  if (!d || x11.shm_checked) return;
+  check_shm(d);
+  check_render(d);
+}
+
 void xput_show() {
   Display* d = x11.display;
   const Image* frame = &x11.frame;
   if (!d || !x11.window || !img_valid(frame)) return;
   if (!x11.mapped || x11.obscured || x11.window_gone) return;
-  check_shm(d);
+  xput_check(d);
   const WinFit fit = winfit_layout(x11.window_w, x11.window_h, frame->width, frame->height);
   if (fit.scale == 1) {
     if (!ensure_buffers(d, frame->width, frame->height)) return;

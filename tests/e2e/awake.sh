@@ -13,20 +13,12 @@ xss="$build/krom-test-xssstate"
 trap 'e2e_stop_wm; cleanup' EXIT
 
 screen=640x480
-geometry() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
-wait_geometry() {
-  for _ in $(seq 50); do
-    [ "$(geometry "$id")" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "$2: window $(geometry "$id"), want $1"
-}
 # Keys sent to the window (xdotool --window) are no input to the server's idle time, as a
 # person's key press is: the screen saver's reset stands in for it, once the window has taken the
 # key (its size changed).
 key() {
   xdotool key --window "$id" "$1"
-  wait_geometry "$2" "$3"
+  e2e_wait_geometry "$id" "$2" "$3"
   xset s reset
 }
 # The screen saver starts within 5 timeouts.
@@ -61,7 +53,7 @@ round() {
   xset s reset
   # A plain window: the screen saver starts.
   e2e_start_demo "$name-plain" PULSE_SERVER=unix:/nonexistent
-  wait_geometry 256x256 "$name, plain"
+  e2e_wait_geometry "$id" 256x256 "$name, plain"
   xset s reset
   wait_on "$name, plain window"
   # F11 in: held off; F11 out: it starts again; F11 in again: held off again.
@@ -75,7 +67,7 @@ round() {
   echo "$name: plain window blanked; F11 in held the screen saver off 4 s, F11 out let it start"
   # --fullscreen: held off from the start; the show ending while fullscreen lets it start.
   e2e_start_demo "$name-full" PULSE_SERVER=unix:/nonexistent -- --fullscreen
-  wait_geometry "$screen" "$name, --fullscreen"
+  e2e_wait_geometry "$id" "$screen" "$name, --fullscreen"
   xset s reset
   hold_off "$name, --fullscreen"
   end_demo "$name-full"
@@ -110,11 +102,11 @@ e2e_stop_x
 # ends with nothing said.
 e2e_start_x "$screen" 24 -extension MIT-SCREEN-SAVER
 e2e_start_demo bare PULSE_SERVER=unix:/nonexistent -- --fullscreen
-wait_geometry "$screen" "without the extension, --fullscreen"
+e2e_wait_geometry "$id" "$screen" "without the extension, --fullscreen"
 xdotool key --window "$id" F11
-wait_geometry 256x256 "without the extension, F11 out"
+e2e_wait_geometry "$id" 256x256 "without the extension, F11 out"
 xdotool key --window "$id" F11
-wait_geometry "$screen" "without the extension, F11 in"
+e2e_wait_geometry "$id" "$screen" "without the extension, F11 in"
 end_demo bare
 [ ! -s "$scratch/errbare" ] || fail "without the extension: stderr $(cat "$scratch/errbare")"
 e2e_stop_x

@@ -10,6 +10,9 @@
 # Xlib keeps allocations of its own at exit, and a feeder stuck in a frozen server is left as it
 # is; leaks are checked by the recorder's tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+# ThreadSanitizer's runtime waits a second at exit (for races at the very end) unless told not
+# to: the ways out are timed here.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-}:atexit_sleep_ms=0"
 trap 'for p in "$pulse_pid" "$pipewire_pid"; do [ -z "$p" ] || kill -CONT "$p" 2>/dev/null || true; done
       pulse_stop; pipewire_stop; cleanup' EXIT
 limit=2
@@ -34,7 +37,7 @@ for c in "${cases[@]}"; do
   e2e_start_demo "$n" HOME="$home"
   # The music plays from about 4 s after the window appears.
   sleep 8
-  kill -0 "$pid" || fail "$server $way: the demo ended before the server froze"
+  kill -0 "$pid" || fail "$server $way: the demo ended before the server froze: $(head -c 2000 "$scratch/err$n")"
   kill -STOP "$frozen"
   # Long enough for the device to run dry and the feeder to be held up in the server.
   sleep 1

@@ -3,7 +3,8 @@
 # first 45 s of music have played there is no run of exact zeros of 0.5 ms or more inside a
 # scene, and a pause at a scene change starts and ends with a ramp and lasts no longer than the
 # change plus 100 ms, except where a reference tone played beside the show to the same server
-# fell silent too: the machine stalled, which every client of a small buffer hears
+# fell silent too (the machine stalled, which every client of a small buffer hears) or the
+# machine held up the frame loop or the thread that feeds the device on its core alone
 # (tools/heard.py). A real-time run of 100 s: the release build only.
 . "$2/tests/e2e/lib.bash"
 if grep -q '^KROM_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then

@@ -2,7 +2,8 @@
 # PipeWire server through PipeWire's own ALSA plugin, judged as the PulseAudio test judges it
 # (tools/heard.py): the music starts; once its first 45 s have played there is no gap inside a
 # scene and every pause at a scene change is ramped and no longer than the change plus 100 ms,
-# except where the reference tone played beside the show fell silent too (the machine's stalls).
+# except where the reference tone played beside the show fell silent too or the machine held up
+# the frame loop or the thread that feeds the device (the machine's stalls).
 # 80 s, so that two scene changes are judged: the release build only.
 . "$2/tests/e2e/lib.bash"
 if grep -q '^KROM_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then

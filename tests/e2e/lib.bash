@@ -8,6 +8,9 @@ xpid=""
 pids=()
 sway_pid=""
 sway_dir=""
+kwin_pid=""
+kwin_bus_pid=""
+kwin_dir=""
 
 fail() {
   echo "FAIL: $*" >&2
@@ -18,6 +21,7 @@ cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
   e2e_stop_sway
+  e2e_stop_kwin
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -116,6 +120,79 @@ e2e_stop_sway() {
   sway_dir=""
 }
 
+# Starts a private headless KWin on a virtual output of WxH logical pixels at scale S ($2, $3,
+# $4), its output in $scratch/kwin-$1.log: its own runtime folder, session bus and KDE folders,
+# OpenGL compositing in software (its screenshot interface exists only with OpenGL). Exports
+# XDG_RUNTIME_DIR, WAYLAND_DISPLAY and DBUS_SESSION_BUS_ADDRESS for its clients; sets `kwin_pid`.
+# Ready once a screenshot comes (e2e_kwin_shot); a start whose screenshots are all refused as
+# not authorised is followed by another, four at most.
+e2e_start_kwin() {
+  local name=$1 log="$scratch/kwin-$1.log" start answer=""
+  command -v kwin_wayland >/dev/null || e2e_cannot_run "kwin_wayland not installed (package kwin-wayland)"
+  /usr/bin/python3 -c 'import dbus' 2>/dev/null || e2e_cannot_run "python3's dbus not installed (package python3-dbus)"
+  kwin_dir=$(mktemp -d)
+  mkdir -p "$kwin_dir/bin" "$kwin_dir/data/applications" "$kwin_dir/cache" "$kwin_dir/config"
+  # The installed binary carries file capabilities, which a container may refuse to run; a copy
+  # has none. Its Qt platform plugin loads only in a program named kwin_wayland.
+  cp "$(command -v kwin_wayland)" "$kwin_dir/bin/kwin_wayland"
+  # KWin answers screenshot calls only from a program that a desktop entry in KDE's service cache
+  # allows, matched by its resolved binary, and asks the first entry it finds for that binary:
+  # the system's Python has an entry of its own (python3.11.desktop), found first by some caches
+  # (about one KWin in four refused everything so), so the screenshots run a copy of it, which
+  # only this entry names.
+  cp "$(readlink -f /usr/bin/python3)" "$kwin_dir/bin/python3"
+  printf '%s\n' "[Desktop Entry]" "Type=Application" "Name=krom7316 test screenshots" \
+    "Exec=$kwin_dir/bin/python3" "NoDisplay=true" \
+    "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2" >"$kwin_dir/data/applications/krom-shot.desktop"
+  local kde=("HOME=$kwin_dir" "XDG_DATA_HOME=$kwin_dir/data" "XDG_CACHE_HOME=$kwin_dir/cache"
+             "XDG_CONFIG_HOME=$kwin_dir/config")
+  env "${kde[@]}" kbuildsycoca5 --noincremental >"$log" 2>&1 || fail "kbuildsycoca5: $(tail -1 "$log")"
+  export XDG_RUNTIME_DIR=$kwin_dir WAYLAND_DISPLAY=krom-kwin DBUS_SESSION_BUS_ADDRESS="unix:path=$kwin_dir/bus"
+  dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" >>"$log" 2>&1 &
+  kwin_bus_pid=$!
+  for start in 1 2 3 4; do
+    env "${kde[@]}" KWIN_COMPOSE=O2 LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=offscreen "$kwin_dir/bin/kwin_wayland" \
+      --virtual --width "$2" --height "$3" --scale "$4" --socket "$WAYLAND_DISPLAY" --no-lockscreen >>"$log" 2>&1 &
+    kwin_pid=$!
+    for _ in $(seq 100); do
+      kill -0 "$kwin_pid" 2>/dev/null ||
+        e2e_cannot_run "KWin cannot run here: $(grep -v -e '^ ' -e aurorae -e QQmlComponent "$log" | tail -1)"
+      answer=$(e2e_kwin_shot screen "$scratch/kwin-ready.ppm") && return 0
+      case $? in 2) break ;; esac
+      sleep 0.2
+    done
+    echo "KWin start $start: $answer"
+    e2e_stop_kwin_only
+  done
+  e2e_cannot_run "KWin's screenshots refused in $start starts: $answer"
+}
+
+# Takes a screenshot from the KWin of e2e_start_kwin into PPM $2: the active window ($1 window,
+# device pixels without its frame) or the output ($1 screen). Fails with KWin's answer on
+# standard output; status 2 when the call was refused as not authorised.
+e2e_kwin_shot() {
+  timeout 30 "$kwin_dir/bin/python3" "$src/tests/e2e/kwinshot.py" "$1" "$2"
+}
+
+# Ends the KWin of e2e_start_kwin, and e2e_stop_kwin its bus too, and removes its folder.
+e2e_stop_kwin_only() {
+  if [ -n "$kwin_pid" ]; then
+    kill "$kwin_pid" 2>/dev/null || true
+    wait "$kwin_pid" 2>/dev/null || true
+  fi
+  kwin_pid=""
+}
+e2e_stop_kwin() {
+  e2e_stop_kwin_only
+  if [ -n "$kwin_bus_pid" ]; then
+    kill "$kwin_bus_pid" 2>/dev/null || true
+    wait "$kwin_bus_pid" 2>/dev/null || true
+  fi
+  kwin_bus_pid=""
+  [ -n "$kwin_dir" ] && rm -rf "$kwin_dir"
+  kwin_dir=""
+}
+
 # Waits for the demo's window (20 s at most) and prints its id. xdotool ends with an X error when
 # a window it looks at goes away meanwhile (a window manager starting makes and drops some), so
 # each search is one look and the wait is here.
@@ -207,6 +284,18 @@ e2e_pin_seed() {
   pinned=(TZ=UTC "FAKETIME=@2026-01-01 00:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1)
 }
 
+# Prints X window $1's size as WxH.
+e2e_geometry() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
+
+# Waits up to 5 s until X window $1 has the size $2 (WxH); fails naming $3.
+e2e_wait_geometry() {
+  for _ in $(seq 50); do
+    [ "$(e2e_geometry "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "$3: window $(e2e_geometry "$1"), want $2"
+}
+
 # Checks that screenshot $1 of the window shows the frame at the largest whole multiple that
 # fits, centred, in square blocks, black around it; writes the frame to $2 (raw RGB) and prints
 # "scale S at X,Y".
@@ -234,6 +323,36 @@ e2e_recorded_frame() {
   done
   for s in "${seeds[@]}"; do why+=" seed $s: $(cat "$scratch/found-$s");"; done
   fail "the window's picture is not the recorder's:${why%;}"
+}
+
+# A still picture where no key can be typed (no virtual keyboard): a kept run that the demo's
+# --replay plays, SPACE at present 520 (out of the first scene, of a few colours, into one of
+# some thousand) and P at 820, which pauses there. Writes it to $scratch/paused.txt and the
+# recorder's present 820 of it to $scratch/paused.raw; sets `pause`.
+e2e_paused_run() {
+  pause=820
+  printf 'krom7316 run 1\nseed 7316\nblock none\nkey 520 space\nkey %d p\n' "$pause" >"$scratch/paused.txt"
+  "$build/krom7316-record" --replay "$scratch/paused.txt" --frames $((pause + 1)) --raw /dev/stdout --quiet |
+    tail -c $((256 * 256 * 4)) >"$scratch/paused.raw"
+  [ "$(stat -c %s "$scratch/paused.raw")" = $((256 * 256 * 4)) ] || fail "the recorder gave no present $pause"
+}
+
+# Waits (30 s at most) until the screenshot that command "$@" writes to $scratch/shot.ppm is,
+# block for block, the paused frame of e2e_paused_run (e2e_fit's checks), failing when the demo
+# ($pid, run $run) ends meanwhile; sets `got` to e2e_fit's answer, or to why the last one failed.
+e2e_wait_paused() {
+  got="no screenshot"
+  rm -f "$scratch/shot.ppm"
+  for _ in $(seq 60); do
+    kill -0 "$pid" 2>/dev/null || fail "run $run ended: $(head -c 2000 "$scratch/err$run")"
+    if got=$("$@") && got=$(e2e_fit "$scratch/shot.ppm" "$scratch/shot.rgb") &&
+      python3 "$src/tests/e2e/picture.py" find "$scratch/shot.rgb" 8,8,8 "$scratch/paused.raw" >"$scratch/found"; then
+      return 0
+    fi
+    [ -s "$scratch/found" ] && got+=": $(cat "$scratch/found")"
+    rm -f "$scratch/found"
+    sleep 0.5
+  done
 }
 
 # Starts window manager "$@" (its output in $scratch/wm.log, its pid in `wm`) and waits until it
@@ -270,4 +389,44 @@ with open(sys.argv[1], "rb") as raw, open(sys.argv[2], "w") as out:
         out.write(hashlib.sha256(frame).hexdigest() + "\n")
 ' "$1" "$2" &
   hasher=$!
+}
+
+# Starts a private session bus on which nothing is started on demand (so that no service of the
+# machine answers in a test's place) and exports its DBUS_SESSION_BUS_ADDRESS; sets `bus_pid`.
+e2e_start_bus() {
+  command -v dbus-daemon >/dev/null || e2e_cannot_run "dbus-daemon not installed (package dbus)"
+  dbus-daemon --config-file="$src/tests/helpers/testbus.conf" --fork --print-address=1 --print-pid=1 >"$scratch/bus.env" ||
+    e2e_cannot_run "dbus-daemon cannot start a private session bus"
+  export DBUS_SESSION_BUS_ADDRESS
+  DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p "$scratch/bus.env")
+  bus_pid=$(sed -n 2p "$scratch/bus.env")
+  pids+=("$bus_pid")
+}
+
+# Starts the stand-in idle-inhibit services (krom-test-inhibitd: screensaver, portal, gnome, power,
+# and --slow MS) owning "$@" on the session bus, logging every call to $scratch/inhibit.log; sets
+# `inhibitd`.
+e2e_start_inhibitd() {
+  local standin="$build/krom-test-inhibitd"
+  [ -x "$standin" ] || fail "$standin not built"
+  "$standin" "$scratch/inhibit.log" "$@" >"$scratch/inhibitd.out" 2>"$scratch/inhibitd.err" &
+  inhibitd=$!
+  pids+=("$inhibitd")
+  for _ in $(seq 100); do
+    grep -qs ready "$scratch/inhibitd.out" && return 0
+    kill -0 "$inhibitd" 2>/dev/null || fail "krom-test-inhibitd ended: $(cat "$scratch/inhibitd.err")"
+    sleep 0.1
+  done
+  fail "krom-test-inhibitd did not take its names"
+}
+
+# Waits (10 s at most) until the stand-in's log has $2 lines matching $1; fails naming $3.
+e2e_inhibit_lines() {
+  local n=0
+  for _ in $(seq 100); do
+    n=$(grep -c -- "$1" "$scratch/inhibit.log" 2>/dev/null) || true
+    [ "${n:-0}" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "$3: $n of $2 lines '$1' in the stand-in's log: $(cat "$scratch/inhibit.log" 2>/dev/null)"
 }

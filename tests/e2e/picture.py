@@ -12,6 +12,10 @@
       is, to its end. BITS is "8,8,8", or the channel widths of the display ("5,6,5"): both sides
       are then compared as the display holds them. Prints the index of the first frame that
       matches; fails with the nearest frame's first difference when none does.
+  picture.py measure SHOT.png FRAME.raw K
+      For a picture the compositor resampled: prints the size of the non-black area, the share of
+      its K x K blocks (from its top left corner) that are one colour, and its colours against
+      those of the recorder's raw frame FRAME.raw. Checks nothing.
 Exits 1 with one line on a failed check.
 """
 import subprocess
@@ -128,9 +132,33 @@ def find(frame_path, bits_text, raws):
     print("recorder stream %d frame %d" % found)
 
 
+def measure(shot, frame_path, k):
+    w, h, data = read_rgb(shot)
+    rows = [data[y * w * 3:(y + 1) * w * 3] for y in range(h)]
+    lit = [y for y in range(h) if rows[y].strip(b"\0")]
+    if not lit:
+        fail("%s: all black" % shot)
+    y0, y1 = lit[0], lit[-1] + 1
+    x0 = min((len(rows[y]) - len(rows[y].lstrip(b"\0"))) // 3 for y in lit)
+    x1 = max((len(rows[y].rstrip(b"\0")) + 2) // 3 for y in lit)
+    colours = set(data[i:i + 3] for i in range(0, len(data), 3)) - {b"\0\0\0"}
+    whole = one = 0
+    for by in range(y0, y1 - k + 1, k):
+        for bx in range(x0, x1 - k + 1, k):
+            first = data[(by * w + bx) * 3:(by * w + bx) * 3 + 3]
+            whole += 1
+            one += all(data[((by + j) * w + bx) * 3:((by + j) * w + bx + k) * 3] == first * k for j in range(k))
+    words = open(frame_path, "rb").read()
+    frame = set(words[i:i + 3] for i in range(0, len(words), 4)) - {b"\0\0\0"}
+    print("picture %dx%d at %d,%d; %d of %d %dx%d blocks one colour (%.1f %%); %d colours, the frame %d" %
+          (x1 - x0, y1 - y0, x0, y0, one, whole, k, k, 100.0 * one / max(whole, 1), len(colours), len(frame)))
+
+
 if __name__ == "__main__":
     if len(sys.argv) >= 4 and sys.argv[1] == "fit":
         fit(sys.argv[2], sys.argv[3], *(int(v) for v in sys.argv[4:5]))
+    elif len(sys.argv) == 5 and sys.argv[1] == "measure":
+        measure(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     elif len(sys.argv) >= 4 and sys.argv[1] == "find":
         find(sys.argv[2], sys.argv[3], sys.argv[4:])
     else:

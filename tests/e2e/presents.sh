@@ -8,7 +8,6 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0:detect_leaks=0"
 xcount="$build/krom-test-xcount.so"
 [ -f "$xcount" ] || fail "$xcount not built"
 
-geometry() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
 count() { tail -n +$(($3 + 1)) "$1" | grep -c "^$2" || true; }
 
 # The steady show for two seconds after the start-up: prints the counts, fails on a round trip
@@ -43,7 +42,7 @@ for size in "400 300" "300 280" "200 256"; do
   mark=$(wc -l <"$log")
   xdotool windowsize "$id" $size
   sleep 1
-  [ "$(geometry "$id")" = "256x256" ] || fail "resized to $size: the window stays $(geometry "$id")"
+  [ "$(e2e_geometry "$id")" = "256x256" ] || fail "resized to $size: the window stays $(e2e_geometry "$id")"
   asked=$(count "$log" "resize 256 256" "$mark")
   [ "$asked" -eq 1 ] || fail "resized to $size: $asked requests to go back, want 1"
   [ "$(count "$log" reply "$mark")" -eq 0 ] || fail "resized to $size: round trips"

@@ -98,7 +98,8 @@ play_until_fade_of() {
 }
 
 "$build/krom7316-record" --list-scenes >"$scratch/scenes" || fail "krom7316-record --list-scenes: status $?"
-e2e_start_x
+# A screen where fullscreen is the frame enlarged 4 times (by the server, through RENDER).
+e2e_start_x 1280x1024
 stalls_start "$scratch/stalls"
 
 # The local display: the fade from the intro into the vector scene.
@@ -129,6 +130,9 @@ echo "display $remote (10 ms each way): in 2 s $put puts, $shm shared puts, $rep
 [ "$replies" -eq 0 ] || fail "through the proxy: presents wait for the server"
 [ "$put" -ge 90 ] && [ "$shm" -eq 0 ] || fail "through the proxy: not presented through XPutImage"
 play_until_fade_of remote "$scratch/remote.log" 60 vector >"$scratch/remote.summary"
+# The intro's scene is found only when no frame of it ran late enough to look like a fade's step.
+grep -q '^intro ' "$scratch/remote.summary" ||
+  fail "through the proxy: the intro's 300 frames not found between two fades in the frame log: $(cat "$scratch/remote.summary")"
 read -r _ fade stalled _ < <(grep '^intro ' "$scratch/remote.summary")
 read -r _ next next_stalled frames fps steady_fps < <(grep '^vector ' "$scratch/remote.summary")
 echo "display $remote: the intro's fade $fade ms ($stalled ms stalls), the vector scene's $next ms ($next_stalled ms stalls);" \
@@ -141,4 +145,47 @@ for f in "intro's:$fade:$stalled" "vector scene's:$next:$next_stalled"; do
     fail "through the proxy: the $what fade $ms ms ($stalls ms stalls), the intro's on the local display" \
       "$local_fade ms ($local_stalled ms stalls): at most 250 ms more"
 done
+
+# F11 through the slow connection, with a window manager (openbox), whose _NET_WM_STATE changes
+# come as PropertyNotify events: the window goes fullscreen and back, and from each F11 to a few
+# frames after its change, nothing waits for the server (krom-test-xcount names each call that
+# waits for a reply, Xlib's and XCB's alike). With --verbose the set-up says how the frames
+# travel.
+command -v openbox >/dev/null || fail "openbox not installed (package openbox)"
+e2e_start_wm openbox --sm-disable
+e2e_start_demo f11 "DISPLAY=$remote" "LD_PRELOAD=$xcount" "KROM_XCOUNT=$scratch/f11.xcount" PULSE_SERVER=unix:/nonexistent \
+  -- --verbose
+screen=$(xdpyinfo | awk '/dimensions:/ {print $2}')
+geometry() { xwininfo -id "$id" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
+# xdotool types into the focused window through XTEST's keyboard; a key from another keyboard than
+# the last makes the server announce a new one, and Xlib reads the keyboard's map again at that
+# key (one round trip, once for each change of keyboard): a shift key first, outside the count.
+xdotool key --window "$id" shift
+for step in "fullscreen:$screen" "windowed:256x256"; do
+  IFS=: read -r what size <<<"$step"
+  sleep 1
+  mark=$(wc -l <"$scratch/f11.xcount")
+  xdotool key --window "$id" F11
+  for _ in $(seq 50); do
+    [ "$(geometry)" = "$size" ] && break
+    sleep 0.1
+  done
+  [ "$(geometry)" = "$size" ] || fail "through the proxy, F11 to $what: the window is $(geometry), want $size"
+  sleep 0.5
+  replies=$(count "$scratch/f11.xcount" reply "$mark")
+  frames=$(count "$scratch/f11.xcount" put "$mark")
+  echo "through the proxy, F11 to $what ($size): $frames frames, $replies round trips" \
+    "$(tail -n +$((mark + 1)) "$scratch/f11.xcount" | grep '^reply' | sort | uniq -c | tr -s ' \n' ' ')"
+  [ "$frames" -ge 5 ] || fail "through the proxy, F11 to $what: $frames frames in the 0.5 s after it"
+  [ "$replies" -eq 0 ] || fail "through the proxy, F11 to $what: $replies round trips while the events were handled"
+done
+xdotool key --window "$id" Escape
+e2e_wait_exit "$pid" 20
+[ "$status" = "0" ] || fail "F11 through the proxy, ESC: exit status $status; stderr: $(cat "$scratch/errf11")"
+e2e_stop_wm
+for line in "display: \"$remote\"" "window: its own, 256x256" "MIT-SHM: not used: \"$remote\" may be another machine" \
+  "RENDER: an enlarged picture is made by the server" "MIT-SCREEN-SAVER 1.1: the screen saver is suspended"; do
+  grep -qF "krom7316: $line" "$scratch/errf11" || fail "--verbose through the proxy: no line '$line': $(cat "$scratch/errf11")"
+done
+grep -v '^krom7316: ' "$scratch/errf11" && fail "--verbose: lines of another kind on standard error"
 echo "remote display test passed"

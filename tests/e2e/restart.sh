@@ -13,7 +13,8 @@
 # the capture has begun; on PipeWire the recorders start as soon as the server answers. Either way
 # the server's start is taken before the demo can reach it, and the capture's own start (its
 # recorder's stop less its length, to within the last 20 ms fragment) is printed.
-# Real time, about 45 s a server: the release build only.
+# Real time, about 45 s a server: the release build, and the thread-sanitizer build for its threads
+# (where gaps inside a scene are not judged, below).
 . "$2/tests/e2e/lib.bash"
 . "$src/tools/servers.bash"
 if grep -q '^KROM_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
@@ -64,16 +65,30 @@ for server in pulse pipewire; do
   fi
   sleep "$record"
   listen_stop || fail "$server: $(cat "$d/tone.err")"
+  kill -0 "$pid" 2>/dev/null || fail "$server: the demo ended while it played: $(head -c 2000 "$scratch/err-$server")"
   xdotool key --window "$id" Escape
   e2e_wait_exit "$pid" 10
-  [ "$status" = "0" ] || fail "$server: exit status $status after ESC"
+  [ "$status" = "0" ] || fail "$server: exit status $status after ESC; stderr: $(head -c 2000 "$scratch/err-$server")"
   [ ! -s "$scratch/out-$server" ] && [ ! -s "$scratch/err-$server" ] ||
     fail "$server: the demo printed: $(cat "$scratch/out-$server" "$scratch/err-$server")"
   echo "$server:"
-  python3 "$src/tools/heard.py" "$d/heard.raw" "$d/frames.log" --ref "$d/ref.raw" \
+  if ! python3 "$src/tools/heard.py" "$d/heard.raw" "$d/frames.log" --ref "$d/ref.raw" \
     --end "$(servers_monotonic_of "$listen_end")" --restart "$(servers_monotonic_of "$since")" --check \
-    >"$d/judged" 2>&1 || { cat "$d/judged"; fail "$server: what the new server heard did not pass (above)"; }
-  cat "$d/judged"
+    >"$d/judged" 2>&1; then
+    cat "$d/judged"
+    # The thread-sanitizer build runs the same restart for its threads' sake, but its instrumented
+    # threads hold the sound up now and then (gaps of up to 0.6 s, heard in no other build): there
+    # the device's reopening, the music's ramped return and the rest are judged, and gaps inside
+    # a scene are not.
+    problems=$(grep '^PROBLEM: ' "$d/judged" || true)
+    if ! grep -q '^KROM_TSAN:BOOL=ON' "$build/CMakeCache.txt" || [ -z "$problems" ] ||
+      grep -qv '^PROBLEM: gap of .* inside a scene' <<<"$problems"; then
+      fail "$server: what the new server heard did not pass (above)"
+    fi
+    echo "$server: gaps inside a scene not judged in the thread-sanitizer build"
+  else
+    cat "$d/judged"
+  fi
   "${server}_stop"
 done
 echo "restart test passed"

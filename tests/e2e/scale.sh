@@ -11,15 +11,6 @@ e2e_pin_seed
 xcount="$build/krom-test-xcount.so"
 [ -f "$xcount" ] || fail "$xcount not built"
 
-geometry() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
-# Waits up to 5 s until window $1 has the size $2.
-wait_geometry() {
-  for _ in $(seq 50); do
-    [ "$(geometry "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "window $(geometry "$1"), want $2"
-}
 # Lines of kind $2 in the request log $1 after line $3.
 count() { tail -n +$(($3 + 1)) "$1" | grep -c "^$2" || true; }
 
@@ -32,7 +23,7 @@ run_display() {
   e2e_start_x 1280x1024 "$depth" "$@"
   e2e_start_demo "$depth$transfer" "${pinned[@]}" "LD_PRELOAD=$xcount $pinned_preload" "KROM_XCOUNT=$log" \
     PULSE_SERVER=unix:/nonexistent -- --scale 3
-  [ "$(geometry "$id")" = "768x768" ] || fail "$name: --scale 3 gives a window of $(geometry "$id")"
+  [ "$(e2e_geometry "$id")" = "768x768" ] || fail "$name: --scale 3 gives a window of $(e2e_geometry "$id")"
   sleep 3
   # The steady show: what each present sent, over a second.
   local mark
@@ -63,7 +54,7 @@ run_display() {
   [ "$(cat "$scratch/fit")" = "scale 3 at 0,0" ] || fail "$name, --scale 3: $(cat "$scratch/fit")"
   # Resized while paused: the frozen frame again, at the new size.
   xdotool windowsize "$id" 1000 700
-  wait_geometry "$id" 1000x700
+  e2e_wait_geometry "$id" 1000x700 "$name, resized while paused"
   sleep 0.5
   import -window "$id" "$scratch/shot2.png"
   e2e_fit "$scratch/shot2.png" "$scratch/frame2.rgb" >"$scratch/fit" || fail "$name, 1000 x 700: $(cat "$scratch/fit")"
@@ -86,10 +77,10 @@ run_display 30 10,10,10 shm client -extension RENDER
 # --scale auto: the largest multiple of 256 in half the screen's height (1024 / 2 = 512).
 e2e_start_x 1280x1024
 e2e_start_demo auto PULSE_SERVER=unix:/nonexistent -- --scale auto
-[ "$(geometry "$id")" = "512x512" ] || fail "--scale auto on 1280 x 1024: $(geometry "$id"), want 512x512"
+[ "$(e2e_geometry "$id")" = "512x512" ] || fail "--scale auto on 1280 x 1024: $(e2e_geometry "$id"), want 512x512"
 # F11 without a window manager: the window becomes the screen, the picture at 4x centred.
 xdotool key --window "$id" F11
-wait_geometry "$id" 1280x1024
+e2e_wait_geometry "$id" 1280x1024 "--scale auto, F11"
 sleep 0.5
 xdotool key --window "$id" p
 sleep 0.3
@@ -99,7 +90,7 @@ e2e_fit "$scratch/full.png" "$scratch/full.rgb" >"$scratch/fit" || fail "F11: $(
 xdotool key --window "$id" p
 # F11 again: back to the window it was.
 xdotool key --window "$id" F11
-wait_geometry "$id" 512x512
+e2e_wait_geometry "$id" 512x512 "--scale auto, F11 again"
 xdotool key --window "$id" Escape
 e2e_wait_exit "$pid" 20
 [ "$status" = "0" ] || fail "--scale auto, ESC: exit status $status"
@@ -108,12 +99,12 @@ echo "--scale auto, F11 and back: passed"
 # --fullscreen without a window manager: the screen's size from the start; without --scale, F11
 # gives back the fixed 256 x 256 window.
 e2e_start_demo full PULSE_SERVER=unix:/nonexistent -- --fullscreen
-wait_geometry "$id" 1280x1024
+e2e_wait_geometry "$id" 1280x1024 "--fullscreen"
 xdotool key --window "$id" F11
-wait_geometry "$id" 256x256
+e2e_wait_geometry "$id" 256x256 "--fullscreen, F11"
 xdotool windowsize "$id" 400 300
 sleep 0.5
-wait_geometry "$id" 256x256
+e2e_wait_geometry "$id" 256x256 "--fullscreen, F11, resized"
 xdotool key --window "$id" Escape
 e2e_wait_exit "$pid" 20
 [ "$status" = "0" ] || fail "--fullscreen, ESC: exit status $status"

@@ -12,15 +12,6 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0:detect_leaks=0"
 e2e_pin_seed
 printf 'pcm.!default {\n type file\n slave.pcm "null"\n file "%s/cap.raw"\n format "raw"\n}\n' "$scratch" >"$scratch/.asoundrc"
 
-geometry() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
-# Waits up to 5 s until window $1 has the size $2.
-wait_geometry() {
-  for _ in $(seq 50); do
-    [ "$(geometry "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "window $(geometry "$1"), want $2"
-}
 
 # Starts the demo as run $1 with the environment assignments and the arguments that follow (as
 # e2e_start_demo takes them, sound to $scratch/cap.raw), and waits for the start-up.
@@ -70,12 +61,12 @@ window=$(cat "$scratch/window")
 start_saver id -- --window-id "$window"
 shows "$window" "$scratch/id1" "scale 1 at 172,72"
 xdotool windowsize "$window" 700 560
-wait_geometry "$window" 700x560
+e2e_wait_geometry "$window" 700x560 "--window-id, resized"
 sleep 0.5
 shows "$window" "$scratch/id2" "scale 2 at 94,24"
 terminate id
 [ ! -e "$scratch/cap.raw" ] || fail "--window-id without --sound opened the sound device"
-[ "$(geometry "$window")" = "700x560" ] || fail "--window-id changed the window's size to $(geometry "$window")"
+[ "$(e2e_geometry "$window")" = "700x560" ] || fail "--window-id changed the window's size to $(e2e_geometry "$window")"
 xprop -id "$window" WM_NAME _NET_WM_NAME WM_CLASS | grep -v 'not found' && fail "--window-id named the window"
 echo "--window-id $window: drawn at 1x, then at 2x in the window resized; SIGTERM ends it with status 0; silent"
 

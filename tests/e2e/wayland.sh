@@ -7,7 +7,10 @@
 # get four; both block for block the recorder's frame for the same --seed. Fullscreen holds an
 # idle inhibitor, which goes with F11 out, and the window is floating at 256 x 256 again. ESC
 # (a virtual keyboard, wtype) and sway's kill end the show with status 0, the compositor killed
-# ends it within 2 s with status 1 and one line. The platform options refuse, with one line, what
+# ends it within 2 s with status 1 and one line. F11 lifts the fixed window's maximum size and
+# commits it before asking for fullscreen (the protocol log); sway told to leave the frame to the
+# window (border csd) gets libdecor's title bar above the picture. --verbose tells the platform,
+# the globals, the frame, the buffers and the idle inhibitor. The platform options refuse, with one line, what
 # the Wayland desktop cannot give: X11 without DISPLAY, --root, a Wayland display that is not
 # there.
 . "$2/tests/e2e/lib.bash"
@@ -151,6 +154,73 @@ start_demo 2
 swaymsg "[app_id=\"$app_id\"] kill" >/dev/null || fail "swaymsg kill failed"
 expect_end 0 "swaymsg kill"
 echo "swaymsg kill: status 0"
+
+# Run 4: the order of F11's requests, as the protocol log (WAYLAND_DEBUG) has them: the fixed
+# window's maximum size is lifted and committed before fullscreen is asked, so that a compositor
+# never sees a window of fixed size asking for fullscreen. And --verbose says how the window was
+# set up.
+run=4
+e2e_launch_demo 4 "${quiet[@]}" WAYLAND_DEBUG=client -- --seed "$seed" --verbose
+wait_window "xdg_shell $app_id KROM7316 floating 256x256+*+* *" "run 4"
+key F11
+wait_window "xdg_shell $app_id KROM7316 * 1280x720+0+0 fullscreen 1 *" "run 4, F11"
+swaymsg "[app_id=\"$app_id\"] kill" >/dev/null || fail "swaymsg kill failed"
+e2e_wait_exit "$pid" 20
+[ "$status" = "0" ] || fail "run 4: exit status $status, want 0; stderr: $(tail -c 2000 "$scratch/err4")"
+python3 - "$scratch/err4" <<'PY' || fail "run 4: F11's requests are out of order (protocol log: $scratch/err4)"
+import re, sys
+lines = open(sys.argv[1], errors="replace").read().splitlines()
+surface = next(m.group(1) for l in lines for m in [re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", l)] if m)
+sent = [l.split("-> ", 1)[1] for l in lines if "-> " in l]
+first = next(i for i, r in enumerate(sent) if ".set_fullscreen(" in r)
+lifted = max(i for i, r in enumerate(sent[:first]) if re.match(r"xdg_toplevel@\d+\.set_max_size\(0, 0\)", r))
+committed = [r for r in sent[lifted:first] if r == "wl_surface@%s.commit()" % surface]
+print("F11: set_max_size(0, 0), %d commit(s) of the window's surface, then set_fullscreen" % len(committed))
+sys.exit(0 if committed else 1)
+PY
+for said in "platform: wayland (WAYLAND_DISPLAY names a compositor)" \
+            "xdg-decoration yes, wp_viewporter yes, wp_fractional_scale_v1 no, idle-inhibit yes" \
+            "frame: the compositor's (xdg-decoration, server-side)" \
+            "buffer 512 x 512 for 256 x 256 logical (whole scale from wl_output (set_buffer_scale), scale 2), the picture 2 x" \
+            "buffer 2560 x 1440 for 1280 x 720 logical (whole scale from wl_output (set_buffer_scale), scale 2), the picture 5 x" \
+            "idle inhibitor (zwp_idle_inhibit_manager_v1) held while fullscreen"; do
+  grep -qxF "krom7316: $said" "$scratch/err4" || fail "run 4: --verbose did not say '$said'"
+done
+echo "--verbose: $(grep -c '^krom7316: ' "$scratch/err4") lines"
+
+# Run 5: sway asked to leave the frame to the window (border csd): xdg-decoration answers
+# client-side, and libdecor's frame takes over: its title bar stands just above the picture, the
+# picture still the recorder's frame.
+swaymsg "for_window [app_id=\"$app_id\"] border csd" >/dev/null || fail "swaymsg for_window failed"
+e2e_launch_demo 5 "${quiet[@]}" -- --seed "$seed" --verbose
+run=5
+for _ in $(seq 100); do
+  grep -qxF "krom7316: frame: libdecor's (the compositor answered client-side)" "$scratch/err5" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -qxF "krom7316: frame: libdecor's (the compositor answered client-side)" "$scratch/err5" ||
+  fail "run 5: no libdecor frame after a client-side answer; stderr: $(head -c 2000 "$scratch/err5")"
+wait_window "xdg_shell $app_id KROM7316 floating *" "run 5"
+key p
+# The window's area holds the frame's title bar above the 256 x 256 picture.
+csd=$(echo "$held" | awk '{print $5}')
+read -r w h x y < <(echo "$csd" | tr 'x+' '  ')
+[ "$w" = 256 ] && [ "$h" -gt 256 ] || fail "run 5: the window is $csd, want 256 wide with a title bar above the picture"
+paused_picture "$(device_area "256x256+$x+$((y + h - 256))")" csd
+echo "client-side frame: $held, picture: $fit"
+e2e_recorded_frame "$scratch/csd.rgb" 1500 8,8,8 "$seed"
+python3 - "$scratch/output.ppm" "$(device_area "256x$((h - 256))+$x+$y")" <<'PY' || fail "run 5: no title bar above the picture"
+import subprocess, sys
+bar = subprocess.run(["convert", sys.argv[1], "-crop", sys.argv[2], "-depth", "8", "rgb:-"], capture_output=True,
+                     check=True).stdout
+colours = {bar[i:i + 3] for i in range(0, len(bar), 3)}
+print("title bar %s: %d colours" % (sys.argv[2], len(colours)))
+sys.exit(0 if len(colours) > 4 else 1)
+PY
+swaymsg "[app_id=\"$app_id\"] kill" >/dev/null || fail "swaymsg kill failed"
+e2e_wait_exit "$pid" 20
+[ "$status" = "0" ] || fail "run 5: exit status $status, want 0; stderr: $(head -c 2000 "$scratch/err5")"
 
 # What the platform options refuse on a desktop that has only Wayland, each with one line.
 refuse() {

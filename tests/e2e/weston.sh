@@ -139,6 +139,22 @@ e2e_wait_exit "$pid" 20
 [ ! -s "$scratch/err1" ] || fail "SIGTERM: stderr not empty: $(head -c 2000 "$scratch/err1")"
 echo "SIGTERM: status 143"
 
+# Run 3: --fullscreen from the start with libdecor's frame (its toplevel exists only once libdecor
+# has read the compositor's globals: asking before that crashed): the whole output, the picture
+# twice the frame, until SIGTERM.
+e2e_launch_demo 3 "${quiet[@]}" -- --seed "$seed" --fullscreen --verbose
+want="krom7316: buffer 1280 x 720 for 1280 x 720 logical (whole scale from wl_output (set_buffer_scale), scale 1), the picture 2 x"
+for _ in $(seq 100); do
+  grep -qxF "$want" "$scratch/err3" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -qxF "$want" "$scratch/err3" || fail "--fullscreen: no fullscreen buffer; stderr: $(head -c 2000 "$scratch/err3")"
+kill -TERM "$pid"
+e2e_wait_exit "$pid" 20
+[ "$status" = 143 ] || fail "--fullscreen: exit status $status, want 143; stderr: $(head -c 2000 "$scratch/err3")"
+echo "--fullscreen: the output's 1280 x 720, the picture 2 x, SIGTERM 143"
+
 # Run 2: Weston quits.
 start_demo 2
 quit=$EPOCHREALTIME

@@ -16,14 +16,6 @@ class=$(sed -n 's/^StartupWMClass=//p' "$src/tools/package/io.github.krom7316.de
 [ -n "$class" ] || fail "the desktop entry has no StartupWMClass"
 trap 'e2e_stop_wm; cleanup' EXIT
 
-geometry() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
-wait_geometry() {
-  for _ in $(seq 50); do
-    [ "$(geometry "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "$3: window $(geometry "$1"), want $2"
-}
 count() { tail -n +$(($3 + 1)) "$1" | grep -c "^$2" || true; }
 end_demo() {
   xdotool key --window "$id" Escape
@@ -35,9 +27,9 @@ end_demo() {
 e2e_start_x 1280x1024
 e2e_start_wm openbox --sm-disable
 e2e_start_demo openbox PULSE_SERVER=unix:/nonexistent
-wait_geometry "$id" 256x256 "openbox"
+e2e_wait_geometry "$id" 256x256 "openbox"
 xdotool key --window "$id" F11
-wait_geometry "$id" 1280x1024 "openbox, F11"
+e2e_wait_geometry "$id" 1280x1024 "openbox, F11"
 xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN || fail "openbox, F11: no fullscreen state"
 sleep 0.5
 xdotool key --window "$id" p
@@ -47,16 +39,16 @@ e2e_fit "$scratch/openbox.png" "$scratch/openbox.rgb" >"$scratch/fit" || fail "o
 [ "$(cat "$scratch/fit")" = "scale 4 at 128,0" ] || fail "openbox, F11: $(cat "$scratch/fit")"
 xdotool key --window "$id" p
 xdotool key --window "$id" F11
-wait_geometry "$id" 256x256 "openbox, F11 again"
+e2e_wait_geometry "$id" 256x256 "openbox, F11 again"
 xprop -id "$id" WM_NORMAL_HINTS | grep -q 'maximum size: 256 by 256' || fail "openbox, F11 again: size not fixed again"
 end_demo openbox
 echo "openbox: F11 fullscreen at 4x, F11 again back to 256 x 256"
 # --fullscreen: asked of the window manager before the window is mapped.
 e2e_start_demo openbox-full PULSE_SERVER=unix:/nonexistent -- --fullscreen
-wait_geometry "$id" 1280x1024 "openbox, --fullscreen"
+e2e_wait_geometry "$id" 1280x1024 "openbox, --fullscreen"
 xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN || fail "openbox, --fullscreen: no fullscreen state"
 xdotool key --window "$id" F11
-wait_geometry "$id" 256x256 "openbox, --fullscreen and F11"
+e2e_wait_geometry "$id" 256x256 "openbox, --fullscreen and F11"
 end_demo openbox-full
 echo "openbox: --fullscreen starts fullscreen, F11 gives the 256 x 256 window"
 e2e_stop_wm
@@ -66,10 +58,10 @@ e2e_stop_x
 e2e_start_x 1280x800
 e2e_start_wm i3 -c /dev/null
 e2e_start_demo i3 PULSE_SERVER=unix:/nonexistent
-wait_geometry "$id" 256x256 "i3"
+e2e_wait_geometry "$id" 256x256 "i3"
 sleep 1
 xprop -id "$id" I3_FLOATING_WINDOW | grep -q '= 1$' || fail "i3 did not float the window: $(xprop -id "$id" I3_FLOATING_WINDOW)"
-[ "$(geometry "$id")" = "256x256" ] || fail "i3: floating at $(geometry "$id")"
+[ "$(e2e_geometry "$id")" = "256x256" ] || fail "i3: floating at $(e2e_geometry "$id")"
 xprop -id "$id" WM_CLASS _NET_WM_NAME _NET_WM_PID WM_CLIENT_MACHINE WM_NORMAL_HINTS >"$scratch/props"
 want() { grep -qF -- "$1" "$scratch/props" || fail "i3: xprop lacks '$1': $(cat "$scratch/props")"; }
 want "WM_CLASS(STRING) = \"krom7316\", \"$class\""
@@ -110,7 +102,7 @@ e2e_start_wm i3 -c "$scratch/i3.conf"
 log="$scratch/xcount"
 e2e_start_demo tiled "${pinned[@]}" "LD_PRELOAD=$xcount $pinned_preload" "KROM_XCOUNT=$log" PULSE_SERVER=unix:/nonexistent
 sleep 3
-[ "$(geometry "$id")" != "256x256" ] || fail "i3 with the rule: the window floats"
+[ "$(e2e_geometry "$id")" != "256x256" ] || fail "i3 with the rule: the window floats"
 mark=$(wc -l <"$log")
 sleep 2
 presents=$(($(count "$log" shm "$mark") + $(count "$log" put "$mark")))
@@ -125,7 +117,7 @@ xdotool key --window "$id" p
 sleep 0.3
 import -window "$id" "$scratch/tiled.png"
 e2e_fit "$scratch/tiled.png" "$scratch/tiled.rgb" >"$scratch/fit" || fail "i3 tiled: $(cat "$scratch/fit")"
-echo "i3 tiled at $(geometry "$id"): $(cat "$scratch/fit"), $asked resize requests in all, none while running"
+echo "i3 tiled at $(e2e_geometry "$id"): $(cat "$scratch/fit"), $asked resize requests in all, none while running"
 end_demo tiled
 e2e_stop_wm
 e2e_stop_x

@@ -2,12 +2,16 @@
 // for each of the calls below that the program makes, so that a test can count what a present
 // sends and whether it waits: "shm" (XShmPutImage), "put" (XPutImage), "composite"
 // (XRenderComposite), "resize W H" (XResizeWindow, XMoveResizeWindow), "attributes"
-// (XGetWindowAttributes) and "reply" for every wait for a reply of the server (Xlib's _XReply,
-// through which every round trip goes: XSync, XGetWindowAttributes, XGetImage, XInternAtom ...).
+// (XGetWindowAttributes) and "reply CALL" for every wait for a reply of the server, naming the
+// call that waited: Xlib's _XReply, through which every round trip of Xlib goes (XSync,
+// XGetWindowAttributes, XGetWindowProperty, XInternAtom, XQueryExtension ...), and XCB's
+// xcb_wait_for_reply, through which the reply functions of XCB's requests wait
+// (xcb_get_property_reply ...); taking a reply that has come (xcb_poll_for_reply) is no wait.
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
 #include <dlfcn.h>
+#include <xcb/xcb.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,6 +38,16 @@ void note_size(const char* kind, unsigned w, unsigned h) {
   note(line);
 }
 
+// "reply CALL": the exported function that called the wait at `caller` ("?" for one that is not
+// exported, a function of the program itself).
+void note_reply(const void* caller) {
+  Dl_info info = {};
+  const char* name = dladdr(caller, &info) && info.dli_sname ? info.dli_sname : "?";
+  char line[160];
+  std::snprintf(line, sizeof line, "reply %s\n", name);
+  note(line);
+}
+
 template <typename Fn>
 Fn next_of(const char* name) {
   return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
@@ -44,8 +58,17 @@ Fn next_of(const char* name) {
 extern "C" Status _XReply(Display* d, void* reply, int extra, Bool discard) {
   using Fn = Status (*)(Display*, void*, int, Bool);
   static Fn next = next_of<Fn>("_XReply");
-  note("reply\n");
+  note_reply(__builtin_return_address(0));
   return next(d, reply, extra, discard);
+}
+
+// Xlib's own waits go through xcb_wait_for_reply64 (counted above as _XReply), XCB's reply
+// functions through this one.
+extern "C" void* xcb_wait_for_reply(xcb_connection_t* c, unsigned int request, xcb_generic_error_t** e) {
+  using Fn = void* (*)(xcb_connection_t*, unsigned int, xcb_generic_error_t**);
+  static Fn next = next_of<Fn>("xcb_wait_for_reply");
+  note_reply(__builtin_return_address(0));
+  return next(c, request, e);
 }
 
 extern "C" int XPutImage(Display* d, Drawable w, GC gc, XImage* image, int sx, int sy, int dx, int dy, unsigned width,

@@ -3,7 +3,9 @@
 the reading of what it is given (tools/heard.py)."""
 import array
 import os
+import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
@@ -92,15 +94,93 @@ class MusicReturnTest(unittest.TestCase):
                     self.assertTrue(p.startswith(e), p)
 
 
+class HoldupsTest(unittest.TestCase):
+    def test_cases(self):
+        # (name, the sleeps as (seconds, the machine's share since the sleep before), the hold-ups)
+        cases = [
+            ("steady frames", [(1.0, 0.0), (1.02, 0.001), (1.04, 0.0)], []),
+            ("a frame 80 ms late, the machine's", [(1.0, 0.0), (1.1, 0.08), (1.12, 0.0)], [(1.0, 0.1)]),
+            ("as late, the program's own work", [(1.0, 0.0), (1.1, 0.0), (1.12, 0.0)], []),
+            ("the program's own part just within the limit", [(1.0, 0.0), (1.1, 0.061)], [(1.0, 0.1)]),
+            ("the program's own part just over it", [(1.0, 0.0), (1.1, 0.059)], []),
+            ("the machine's share in a frame not late enough", [(1.0, 0.0), (1.039, 0.039)], []),
+            ("the share of the stretch after, not before", [(1.0, 0.0), (1.1, 0.0), (1.12, 0.1)], []),
+            ("one sleep only", [(1.0, 0.5)], []),
+        ]
+        for name, held, expected in cases:
+            with self.subTest(name):
+                found = heard.holdups(held)
+                self.assertEqual(len(found), len(expected), found)
+                for (t, d), (et, ed) in zip(found, expected):
+                    self.assertAlmostEqual(t, et)
+                    self.assertAlmostEqual(d, ed)
+
+
 class ParseLogTest(unittest.TestCase):
     def test_kinds_are_kept_apart(self):
-        lines = ["S 1.000000000\n", "L 1.000100000 1764\n", "P 1.010000000\n", "U 2.500000000\n", "\n",
-                 "S 1.020000000\n", "L 2.600000000 4410\n", "D 3.000000000 2205\n"]
-        events, buffers, underruns, queued = heard.parse_log(lines)
-        self.assertEqual(events, [("S", 1.0), ("P", 1.01), ("S", 1.02)])
+        lines = ["S 1.000000000 0\n", "L 1.000100000 1764\n", "P 1.010000000\n", "U 2.500000000\n", "\n",
+                 "S 1.020000000 12500 90000\n", "L 2.600000000 4410\n", "D 3.000000000 2205\n",
+                 "S 1.040000000\n"]
+        events, buffers, underruns, queued, held, held_any = heard.parse_log(lines)
+        self.assertEqual(events, [("S", 1.0), ("P", 1.01), ("S", 1.02), ("S", 1.04)])
         self.assertEqual(buffers, [(1.0001, 1764), (2.6, 4410)])
         self.assertEqual(underruns, [2.5])
         self.assertEqual(queued, [(3.0, 2205)])
+        self.assertEqual(held, [(1.0, 0.0), (1.02, 0.0125)])
+        self.assertEqual(held_any, [(1.02, 0.09)])
+
+
+class WholeRunTest(unittest.TestCase):
+    """heard.py --check over a made-up run: one scene of frames every 20 ms from 100 s on, music
+    from the intro's 160th frame (103.3 s on the log's clock) for 60 s, and one gap in it 50 s in,
+    where the sound thread was held up."""
+
+    def judge(self, gap, held_any):
+        rate = heard.RATE
+        audio = array.array("h", [1000, -1000] * (30 * rate))
+        start = 50 * rate
+        audio[start:start + gap] = array.array("h", [0] * gap)
+        t0 = 100.0 + 0.02 * heard.FIRST_PATTERN_FRAME + heard.LATENCY
+        lines = []
+        for i in range(4000):
+            t = 100.0 + 0.02 * i
+            lines.append("P %.9f\n" % (t - 0.01))
+            if held_any is None:
+                lines.append("S %.9f 0\n" % t)
+            else:
+                # The held thread's wait is counted at the first sleep after the gap; every other frame
+        # has the ordinary waits of a busy machine, 4 ms.
+                end = t0 + (start + gap) / rate
+                lines.append("S %.9f 0 %d\n" % (t, held_any * 1000 if end <= t < end + 0.02 else 4000))
+        with tempfile.TemporaryDirectory() as scratch:
+            capture, log = os.path.join(scratch, "heard.raw"), os.path.join(scratch, "frames.log")
+            with open(capture, "wb") as f:
+                f.write(audio.tobytes())
+            with open(log, "w") as f:
+                f.writelines(lines)
+            run = subprocess.run([sys.executable, heard.__file__, capture, log, "--end",
+                                  "%.6f" % (t0 + len(audio) / rate), "--check"], capture_output=True, text=True)
+        return run.returncode, run.stdout
+
+    def test_cases(self):
+        rate = heard.RATE
+        # (name, the gap's length in samples, the most the machine held a thread of the show's
+        # around it in ms, or None where the log does not say, whether the run passes)
+        cases = [
+            ("a gap, nothing held", int(0.131 * rate), 0, False),
+            ("a gap, a thread held longer", int(0.131 * rate), 180, True),
+            # The feeder that finds its device run dry fills it with up to 200 ms of silence.
+            ("a gap within the hold-up and the most refill", int(0.34 * rate), 150, True),
+            ("a gap longer than the hold-up and the most refill", int(0.36 * rate), 150, False),
+            ("a short gap, a thread held under the least hold-up", 440, 39, False),
+            ("a short gap, a thread held the least hold-up", 440, 40, True),
+            ("a gap, a log that does not say", int(0.131 * rate), None, False),
+        ]
+        for name, gap, held, passes in cases:
+            with self.subTest(name):
+                status, out = self.judge(gap, held)
+                self.assertEqual(status == 0, passes, out)
+                self.assertIn("inside a scene", out)
 
 
 if __name__ == "__main__":

@@ -31,18 +31,20 @@ struct RunCase {
   std::vector<std::string> args;
   int32_t scale;
   bool fullscreen;
+  bool verbose;
 };
 
 TEST(WinOpt, ReadsScaleAndFullscreen) {
   const RunCase cases[] = {
-      {{}, kScaleNone, false},
-      {{"--scale", "1"}, 1, false},
-      {{"--scale", "8"}, 8, false},
-      {{"--scale=3"}, 3, false},
-      {{"--scale", "auto"}, kScaleAuto, false},
-      {{"--fullscreen"}, kScaleNone, true},
-      {{"--fullscreen", "--scale", "2"}, 2, true},
-      {{"--scale", "2", "--scale", "4"}, 4, false},   // the last one counts
+      {{}, kScaleNone, false, false},
+      {{"--scale", "1"}, 1, false, false},
+      {{"--scale", "8"}, 8, false, false},
+      {{"--scale=3"}, 3, false, false},
+      {{"--scale", "auto"}, kScaleAuto, false, false},
+      {{"--fullscreen"}, kScaleNone, true, false},
+      {{"--fullscreen", "--scale", "2"}, 2, true, false},
+      {{"--scale", "2", "--scale", "4"}, 4, false, false},   // the last one counts
+      {{"--verbose", "--fullscreen"}, kScaleNone, true, true},
   };
   for (const RunCase& c : cases) {
     const Parsed p = parse(c.args);
@@ -50,6 +52,7 @@ TEST(WinOpt, ReadsScaleAndFullscreen) {
     EXPECT_EQ(p.result, WinOptResult::run) << name << ": " << p.message;
     EXPECT_EQ(p.options.scale, c.scale) << name;
     EXPECT_EQ(p.options.fullscreen, c.fullscreen) << name;
+    EXPECT_EQ(p.options.verbose, c.verbose) << name;
     EXPECT_EQ(p.message, "") << name;
   }
 }

@@ -1,10 +1,13 @@
 // The real-time stream: the rate controller's loop, the ramps, and the ring between a block
-// producer and a device that pulls periods, driven here step by step without a thread.
+// producer and a device that pulls periods, driven here step by step without a thread, and once
+// from two threads as the program runs it (what the thread-sanitizer build checks).
 #include "platform/sound/sndstream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -232,6 +235,49 @@ TEST_F(Stream, StopRequestFadesOutAtOnce) {
   std::vector<int16_t> q(kPeriod, 1);
   sndstream_pull(s, q.data());
   for (int16_t v : q) ASSERT_EQ(v, 0);
+}
+
+// The frame loop and the device's thread at once: blocks of one level pushed, with fades and a
+// stop now and then, while the other thread pulls periods and halts or ramps in as a device that
+// runs dry or loses its sound would. Whatever the interleaving, a pull hears the level, a ramp
+// towards it or silence, never a sample from outside that range.
+TEST(SndStreamThreads, PushAndPullFromTwoThreads) {
+  constexpr int16_t kLevel = 12000;
+  constexpr int32_t kPeriod = 441;
+  SndStream* s = sndstream_new(kPeriod);
+  ASSERT_NE(s, nullptr);
+  std::atomic<bool> done{false};
+  int16_t lowest = 0, highest = 0;
+  int64_t pulled = 0;
+  std::thread device([&] {
+    std::vector<int16_t> p(kPeriod);
+    for (int64_t n = 0; !done.load(std::memory_order_acquire); ++n) {
+      sndstream_pull(s, p.data());
+      for (int16_t v : p) {
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+      }
+      pulled += kPeriod;
+      if (n % 97 == 96) sndstream_halt(s);
+      if (n % 131 == 130) sndstream_ramp_in(s);
+      std::this_thread::yield();
+    }
+  });
+  std::vector<int16_t> block(882, kLevel);
+  for (int32_t i = 0; i < 3000; ++i) {
+    ASSERT_EQ(sndstream_push(s, block.data(), int32_t(block.size())), int32_t(block.size()));
+    if (i % 250 == 249) sndstream_fade(s);
+    if (i % 1000 == 999) sndstream_stop(s);
+    std::this_thread::yield();
+  }
+  done.store(true, std::memory_order_release);
+  device.join();
+  EXPECT_GT(pulled, 0);
+  EXPECT_GE(lowest, 0);
+  // The resampler may ring a little at a block's edge; nothing near full scale.
+  EXPECT_LE(highest, kLevel + kLevel / 8);
+  sndstream_free(&s);
+  EXPECT_EQ(s, nullptr);
 }
 
 TEST(SndStreamArgs, RefusesBadArguments) {
