@@ -201,12 +201,19 @@ for _ in $(seq 100); do
 done
 grep -qxF "krom7316: frame: libdecor's (the compositor answered client-side)" "$scratch/err5" ||
   fail "run 5: no libdecor frame after a client-side answer; stderr: $(head -c 2000 "$scratch/err5")"
-wait_window "xdg_shell $app_id KROM7316 floating *" "run 5"
-key p
-# The window's area holds the frame's title bar above the 256 x 256 picture.
-csd=$(echo "$held" | awk '{print $5}')
-read -r w h x y < <(echo "$csd" | tr 'x+' '  ')
+# sway answers server-side first and applies the rule only once a window is mapped, to the
+# frameless toplevel and again to libdecor's: the window stands at 256 x 256, with no title bar,
+# for a moment after the line (the protocol log shows both). Once libdecor's frame is drawn, the
+# window's area holds its title bar above the 256 x 256 picture.
+for _ in $(seq 200); do
+  wait_window "xdg_shell $app_id KROM7316 floating *" "run 5"
+  csd=$(echo "$held" | awk '{print $5}')
+  read -r w h x y < <(echo "$csd" | tr 'x+' '  ')
+  [ "$w" = 256 ] && [ "$h" -gt 256 ] && break
+  sleep 0.1
+done
 [ "$w" = 256 ] && [ "$h" -gt 256 ] || fail "run 5: the window is $csd, want 256 wide with a title bar above the picture"
+key p
 paused_picture "$(device_area "256x256+$x+$((y + h - 256))")" csd
 echo "client-side frame: $held, picture: $fit"
 e2e_recorded_frame "$scratch/csd.rgb" 1500 8,8,8 "$seed"
