@@ -28,16 +28,11 @@ app='[app_id="io.github.krom7316"]'
 held() {
   swaymsg -t get_tree | python3 -c '
 import json, sys
-def walk(n):
-    if n.get("app_id") == "io.github.krom7316":
-        return n
-    for c in n.get("nodes", []) + n.get("floating_nodes", []):
-        f = walk(c)
-        if f:
-            return f
-n = walk(json.load(sys.stdin))
+sys.path.insert(0, sys.argv[1])
+from swaytree import find
+n, _ = find(json.load(sys.stdin), app_id="io.github.krom7316")
 if n:
-    print(n.get("fullscreen_mode"), "%dx%d" % (n["rect"]["width"], n["rect"]["height"]))'
+    print(n.get("fullscreen_mode"), "%dx%d" % (n["rect"]["width"], n["rect"]["height"]))' "$(dirname "$0")"
 }
 wait_held() {
   for _ in $(seq 100); do

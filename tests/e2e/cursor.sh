@@ -28,19 +28,14 @@ unset DISPLAY WAYLAND_SOCKET
 window_area() {
   swaymsg -t get_tree | python3 -c '
 import json, sys
-def walk(node):
-    if node.get("app_id") == sys.argv[1]:
-        return node
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        found = walk(child)
-        if found:
-            return found
-node = walk(json.load(sys.stdin))
+sys.path.insert(0, sys.argv[2])
+from swaytree import find
+node, _ = find(json.load(sys.stdin), app_id=sys.argv[1])
 if not node:
     sys.exit(print("absent"))
 r, w = node["rect"], node["window_rect"]
 print("%dx%d+%d+%d" % (w["width"], w["height"], r["x"] + w["x"], r["y"] + w["y"]))
-' "$app_id"
+' "$app_id" "$src/tools"
 }
 
 # Waits (10 s at most) until the demo has set its cursor $1 times; fails naming $2.

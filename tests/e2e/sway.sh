@@ -36,14 +36,9 @@ $2"
 sway_window() {
   swaymsg -t get_tree | python3 -c '
 import json, sys
-def walk(node):
-    if node.get("window") == int(sys.argv[1]):
-        return node
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        found = walk(child)
-        if found:
-            return found
-node = walk(json.load(sys.stdin))
+sys.path.insert(0, sys.argv[2])
+from swaytree import find
+node, _ = find(json.load(sys.stdin), window=int(sys.argv[1]))
 if not node:
     sys.exit(print("absent"))
 r, w, d = node["rect"], node["window_rect"], node["deco_rect"]
@@ -52,7 +47,7 @@ print("%s %s %s %dx%d+%d+%d in %dx%d+%d+%d" % (
     "floating" if node["type"] == "floating_con" else "tiled",
     w["width"], w["height"], r["x"] + w["x"], r["y"] + w["y"],
     r["width"], r["height"] + d["height"], r["x"], r["y"] - d["height"]))
-' "$1"
+' "$1" "$src/tools"
 }
 # Waits until sway holds window $1 as pattern $2 says (20 s at most).
 wait_window() {

@@ -39,27 +39,17 @@ output HEADLESS-1 mode 2560x1440 scale 2"
 sway_window() {
   swaymsg -t get_tree | python3 -c '
 import json, sys
-def walk(node, floating):
-    if node.get("app_id") == sys.argv[1] or node.get("pid") == int(sys.argv[2]):
-        return node, floating
-    for child in node.get("nodes", []):
-        found = walk(child, floating)
-        if found:
-            return found
-    for child in node.get("floating_nodes", []):
-        found = walk(child, True)
-        if found:
-            return found
-found = walk(json.load(sys.stdin), False)
-if not found:
+sys.path.insert(0, sys.argv[3])
+from swaytree import find
+node, floating = find(json.load(sys.stdin), app_id=sys.argv[1], pid=int(sys.argv[2]))
+if not node:
     sys.exit(print("absent"))
-node, floating = found
 r, w = node["rect"], node["window_rect"]
 print("%s %s %s %s %dx%d+%d+%d fullscreen %d inhibit %s idle %s" % (
     node.get("shell"), node.get("app_id"), node.get("name"), "floating" if floating else "tiled",
     w["width"], w["height"], r["x"] + w["x"], r["y"] + w["y"], node.get("fullscreen_mode", 0),
     "true" if node.get("inhibit_idle") else "false", (node.get("idle_inhibitors") or {}).get("application")))
-' "$app_id" "$pid"
+' "$app_id" "$pid" "$src/tools"
 }
 
 # Waits until sway holds the window as pattern $1 says (20 s at most); sets `held`.
